@@ -10,6 +10,10 @@ function(orvanta_library name)
         target_include_directories(orvanta_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(orvanta_${name} INTERFACE ${ARGN})
     endif()
+    # A folder that needs system libraries or extra settings says so in its own library.cmake.
+    if(EXISTS ${PROJECT_SOURCE_DIR}/src/${name}/library.cmake)
+        include(${PROJECT_SOURCE_DIR}/src/${name}/library.cmake)
+    endif()
 endfunction()
 
 # Every .cpp file in tests/<name> goes into one GoogleTest program, tests_<name>.
