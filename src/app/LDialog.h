@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QAbstractButton;
+class QAction;
+class QMenu;
+
+// Base of every dialog. Controls keep the numeric ids the system is built around (a "controlId"
+// property, found again with Control), and every command - menu item, shortcut or button -
+// arrives at one OnCommand(id), so code and tests address them by id.
+class LDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit LDialog(QWidget* pParent = nullptr);
+
+    static void SetControlId(QWidget* pControl, int id);
+    static int ControlId(const QObject* pControl);
+    // The first child with this id, or null.
+    QWidget* Control(int id) const;
+    template <class T>
+    T* ControlAs(int id) const {
+        return qobject_cast<T*>(Control(id));
+    }
+
+    // A menu item that sends id to OnCommand; the id travels as the action's data.
+    QAction* AddCommand(QMenu* pMenu, const QString& text, int id);
+    // A push button that sends its own id to OnCommand.
+    void BindButton(QAbstractButton* pButton, int id);
+    // Every action carrying id (a command may sit in several menus).
+    QList<QAction*> Commands(int id) const;
+    // Enables or checks every action and control with this id.
+    void EnableCommand(int id, bool bEnable);
+    void CheckCommand(int id, bool bCheck);
+    // Runs a command as if the user had chosen it.
+    void Command(int id) { OnCommand(id); }
+
+    // Dialog units of the dialog's font, in pixels.
+    int DialogUnitsX(int nUnits) const;
+    int DialogUnitsY(int nUnits) const;
+
+    void setVisible(bool bVisible) override;
+
+protected:
+    // Runs once, just before the dialog is first shown.
+    virtual void InitDialog() {}
+    // Places the controls for the current client size; runs on every resize.
+    virtual void Layout() {}
+    virtual void OnCommand(int id);
+
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    bool bInitialised = false;
+};
