@@ -1,0 +1,31 @@
+// The registered codecs, by WAV format tag. A codec in its own files adds its factory
+// declarations and one line here (see LCodec.h).
+
+#include "codecs/LCodec.h"
+
+std::unique_ptr<LCodecDecoder> OpenSampleDecoder(const LWaveFormat& format);
+std::unique_ptr<LCodecEncoder> OpenSampleEncoder(const LWaveFormat& format);
+bool SuggestSampleFormat(LWaveFormat& format);
+std::unique_ptr<LCodecDecoder> OpenImaAdpcmDecoder(const LWaveFormat& format);
+std::unique_ptr<LCodecEncoder> OpenImaAdpcmEncoder(const LWaveFormat& format);
+bool SuggestImaAdpcmFormat(LWaveFormat& format);
+std::unique_ptr<LCodecDecoder> OpenMsAdpcmDecoder(const LWaveFormat& format);
+std::unique_ptr<LCodecEncoder> OpenMsAdpcmEncoder(const LWaveFormat& format);
+bool SuggestMsAdpcmFormat(LWaveFormat& format);
+
+namespace {
+
+const LCodecEntry g_aCodecTable[] = {
+    {WAVE_FORMAT_PCM, OpenSampleDecoder, OpenSampleEncoder, SuggestSampleFormat},
+    {WAVE_FORMAT_IEEE_FLOAT, OpenSampleDecoder, OpenSampleEncoder, SuggestSampleFormat},
+    {WAVE_FORMAT_ALAW, OpenSampleDecoder, OpenSampleEncoder, SuggestSampleFormat},
+    {WAVE_FORMAT_MULAW, OpenSampleDecoder, OpenSampleEncoder, SuggestSampleFormat},
+    {WAVE_FORMAT_IMA_ADPCM, OpenImaAdpcmDecoder, OpenImaAdpcmEncoder, SuggestImaAdpcmFormat},
+    {WAVE_FORMAT_ADPCM, OpenMsAdpcmDecoder, OpenMsAdpcmEncoder, SuggestMsAdpcmFormat},
+};
+
+}  // namespace
+
+std::span<const LCodecEntry> LCodecTable() {
+    return g_aCodecTable;
+}
