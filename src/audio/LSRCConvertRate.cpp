@@ -1,0 +1,220 @@
+#include "audio/LSRCConvertRate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int nTaps = 63;
+constexpr int nPaddedTaps = 64;
+constexpr int32_t nHistory = nTaps;
+constexpr int32_t nBlock = LSOUND_MAX_READ_FRAMES;
+constexpr int32_t nBufferFrames = nHistory + nBlock;
+constexpr int32_t nCentre = nTaps / 2;
+
+double BesselI0(double x) {
+    double dSum = 0;
+    double dTerm = 1;  // (x/2)^m / m!
+    for (int m = 0; m <= 6; ++m) {
+        if (m > 0) {
+            dTerm *= (x / 2) / m;
+        }
+        dSum += dTerm * dTerm;
+    }
+    return dSum;
+}
+
+// The first L that approximates the ratio well enough, else the best of 1..255.
+void ChoosePhases(double dRatio, int32_t& nL, int32_t& nM) {
+    nL = 1;
+    double dBest = std::fabs(dRatio - std::round(dRatio));
+    for (int32_t nTry = 1; nTry <= 255; ++nTry) {
+        const double dError = std::fabs(dRatio - std::round(dRatio * nTry) / nTry);
+        if (dError < dBest) {
+            dBest = dError;
+            nL = nTry;
+        }
+        if (dError < 0.001) {
+            break;
+        }
+    }
+    nM = static_cast<int32_t>(std::lround(dRatio * nL));
+}
+
+int32_t Coefficient(double h, double g, double b, double dHalfSquared) {
+    if (h == 0) {
+        return static_cast<int32_t>(65536 * g + 0.5);
+    }
+    const double x = std::numbers::pi * g * h;
+    const double dWindow = BesselI0(b * std::sqrt(1 - h * h / dHalfSquared)) / BesselI0(b);
+    return static_cast<int32_t>(std::round(65536 * g * std::sin(x) / x * dWindow));
+}
+
+inline uint32_t Mul(int32_t a, int32_t b) {
+    return static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
+}
+
+// Two partial sums, each halved before they are added, keep 63 products of 17 x 16 bits in
+// range; the sums wrap like 32-bit registers on pathological input.
+inline int32_t Dot(const int32_t* c, const int32_t* x) {
+    uint32_t uEven0 = 0, uEven1 = 0, uOdd0 = 0, uOdd1 = 0;
+    for (int k = 0; k < nPaddedTaps; k += 4) {
+        uEven0 += Mul(c[k], x[k]);
+        uOdd0 += Mul(c[k + 1], x[k + 1]);
+        uEven1 += Mul(c[k + 2], x[k + 2]);
+        uOdd1 += Mul(c[k + 3], x[k + 3]);
+    }
+    const int32_t nEven = static_cast<int32_t>(uEven0 + uEven1) >> 1;
+    const int32_t nOdd = static_cast<int32_t>(uOdd0 + uOdd1) >> 1;
+    return static_cast<int32_t>(static_cast<uint32_t>(nEven) + static_cast<uint32_t>(nOdd));
+}
+
+}  // namespace
+
+LRateDesign LDesignRateConverter(int32_t nInRate, int32_t nOutRate, bool bWide, int nTapCount) {
+    LRateDesign design;
+    design.nTaps = nTapCount;
+    const double r = static_cast<double>(nInRate) / nOutRate;
+    ChoosePhases(r, design.nL, design.nM);
+    if (nInRate < nOutRate) {
+        design.dCutoff = 0.975;
+        design.dKaiser = 2.12;
+    } else {
+        design.dCutoff = static_cast<double>(nOutRate) / nInRate - (bWide ? 0.09375 : 0.046875);
+        design.dKaiser = 4.538;
+    }
+    const int nHalf = (nTapCount + 1) / 2;
+    const double dHalfSquared = static_cast<double>(nHalf) * nHalf;
+    const int nMiddle = nTapCount / 2;
+    design.coefficients.resize(static_cast<size_t>(design.nL) * nTapCount);
+    for (int32_t j = 0; j < design.nL; ++j) {
+        for (int k = 0; k < nTapCount; ++k) {
+            const double h = k - nMiddle - static_cast<double>(j) / design.nL;
+            design.coefficients[static_cast<size_t>(j) * nTapCount + k] =
+                Coefficient(h, design.dCutoff, design.dKaiser, dHalfSquared);
+        }
+    }
+    return design;
+}
+
+LSRCConvertRate::LSRCConvertRate(LSoundSourceRef pInnerSource, int32_t nTargetRate, bool bWide)
+    : LSRCFilterBase(std::move(pInnerSource)), iBase(nBlock + 32) {
+    SetSampleRate(nTargetRate);
+    DoublePeakIfRoom();
+    design = LDesignRateConverter(pInner->SampleRate(), SampleRate(), bWide, nTaps);
+    coefficients.assign(static_cast<size_t>(design.nL) * nPaddedTaps, 0);
+    for (int32_t j = 0; j < design.nL; ++j) {
+        std::copy_n(design.Row(j), nTaps, coefficients.begin() + j * nPaddedTaps);
+    }
+    planes.assign(Channels(), std::vector<int32_t>(nBufferFrames, 0));
+    readBuffer.resize(static_cast<size_t>(nBlock) * Channels());
+}
+
+int32_t LSRCConvertRate::Latency() const {
+    const int32_t nL = design.nL, nM = design.nM;
+    return nL * (8320 / nM) + nL * (8320 % nM) / nM + 32;
+}
+
+// Reads nFrames from the inner source into every channel's plane from iFrame on.
+void LSRCConvertRate::ReadInto(int32_t iFrame, int32_t nFrames) {
+    pInner->Read(readBuffer.data(), nFrames);
+    const int nChans = Channels();
+    for (int c = 0; c < nChans; ++c) {
+        int32_t* pPlane = planes[c].data() + iFrame;
+        const int32_t* pIn = readBuffer.data() + c;
+        for (int32_t i = 0; i < nFrames; ++i, pIn += nChans) {
+            pPlane[i] = *pIn;
+        }
+    }
+}
+
+void LSRCConvertRate::Refill() {
+    int32_t nPeak = 0;
+    for (auto& plane : planes) {
+        for (int32_t i = 0; i < nHistory; ++i) {
+            plane[i] = static_cast<int32_t>(static_cast<uint32_t>(plane[nBlock + i]) << nShift);
+        }
+    }
+    ReadInto(nHistory, nBlock);
+    for (auto& plane : planes) {
+        for (int32_t x : plane) {
+            nPeak = std::max(nPeak, x == INT32_MIN ? INT32_MAX : std::abs(x));
+        }
+    }
+    // Capped at 15: chain samples never come near 2^30, where a 16th bit would be needed.
+    nShift = 0;
+    while (nShift < 15 && (nPeak >> nShift) > 0x7fff) {
+        ++nShift;
+    }
+    if (nShift > 0) {
+        const int32_t nHalf = (1 << nShift) >> 1;
+        for (auto& plane : planes) {
+            for (int32_t& x : plane) {
+                x = static_cast<int32_t>((int64_t{x} + nHalf) >> nShift);
+            }
+        }
+    }
+    iBase -= nBlock;
+}
+
+void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
+    const int nChans = Channels();
+    const int32_t nL = design.nL;
+    int32_t nOutShift = 15 - nShift;
+    int32_t nRounding = (1 << nOutShift) >> 1;
+    for (int32_t i = 0; i < nFrames; ++i, pSamples += nChans) {
+        if (iPhase >= nL) {
+            iBase += iPhase / nL;
+            iPhase %= nL;
+        }
+        if (iBase > nBlock - 1) {
+            Refill();
+            nOutShift = 15 - nShift;
+            nRounding = (1 << nOutShift) >> 1;
+        }
+        const int32_t* pRow = coefficients.data() + iPhase * nPaddedTaps;
+        for (int c = 0; c < nChans; ++c) {
+            const int32_t nSum = Dot(pRow, planes[c].data() + iBase);
+            pSamples[c] = static_cast<int32_t>((int64_t{nSum} + nRounding) >> nOutShift);
+        }
+        iPhase += design.nM;
+    }
+}
+
+int32_t LSRCConvertRate::InputToOutput(int32_t nInput) const {
+    const int64_t nL = design.nL, nM = design.nM;
+    return static_cast<int32_t>(nL * (nInput / nM) + nL * (nInput % nM) / nM);
+}
+
+int32_t LSRCConvertRate::GetPosition() {
+    return InputToOutput(pInner->GetPosition() + iBase - (nBlock + 32));
+}
+
+int32_t LSRCConvertRate::GetEndSample() {
+    const int32_t nEnd = InputToOutput(pInner->GetEndSample());
+    return pInner->IsStreaming() ? nEnd - Latency() : nEnd;
+}
+
+void LSRCConvertRate::Seek(int32_t iFrame) {
+    const int32_t nL = design.nL, nM = design.nM;
+    const int64_t nInput = int64_t{nM} * (iFrame / nL) + int64_t{nM} * (iFrame % nL) / nL;
+    pInner->Seek(static_cast<int32_t>(nInput - nCentre));
+    iPhase = static_cast<int32_t>((int64_t{iFrame % nL} * nM) % nL);
+    iBase = nBlock;
+    // The history is read raw, so the next refill must not scale it back up.
+    nShift = 0;
+    ReadInto(nBlock, nHistory);
+}
+
+LSoundSourceRef LSRCConvertRateFactory::CreateFilter(const LSoundSourceRef& pInnerSource) const {
+    const int32_t nInnerRate = pInnerSource->SampleRate();
+    if (pInnerSource->Error() != LSOUND_OK || nInnerRate == nRate) {
+        return pInnerSource;
+    }
+    if (nRate < nInnerRate / 4) {
+        auto pFirst = LMakeRef<LSRCConvertRate>(pInnerSource, 2 * nRate, true);
+        return LMakeRef<LSRCConvertRate>(pFirst, nRate, false);
+    }
+    return LMakeRef<LSRCConvertRate>(pInnerSource, nRate, false);
+}
