@@ -32,6 +32,18 @@ QWidget* LDialog::Control(int id) const {
     return nullptr;
 }
 
+QWidget* LDialog::ReplaceControl(int id, QWidget* pControl) {
+    QWidget* pOld = Control(id);
+    if (pOld) {
+        pControl->setParent(pOld->parentWidget());
+        pControl->setGeometry(pOld->geometry());
+        pControl->setVisible(pOld->isVisibleTo(pOld->parentWidget()));
+        delete pOld;
+    }
+    SetControlId(pControl, id);
+    return pControl;
+}
+
 QAction* LDialog::AddCommand(QMenu* pMenu, const QString& text, int id) {
     QAction* pAction = pMenu->addAction(text);
     pAction->setData(id);

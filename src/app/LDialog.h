@@ -26,6 +26,10 @@ public:
         return qobject_cast<T*>(Control(id));
     }
 
+    // Puts pControl in the place of the control with this id (same parent, geometry and
+    // visibility), gives it the id and deletes the old control. Answers pControl.
+    QWidget* ReplaceControl(int id, QWidget* pControl);
+
     // A menu item that sends id to OnCommand; the id travels as the action's data.
     QAction* AddCommand(QMenu* pMenu, const QString& text, int id);
     // A push button that sends its own id to OnCommand.

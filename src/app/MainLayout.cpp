@@ -86,3 +86,18 @@ int MainLayoutScaleDivider(int nDividerY, int nOldHeight, int nNewHeight) {
     }
     return static_cast<int>(static_cast<long long>(nDividerY) * nNewHeight / nOldHeight);
 }
+
+QRect MainPlacementFit(const QRect& saved, const QRect& desktop) {
+    int cx = std::min(saved.width(), desktop.width());
+    int cy = std::min(saved.height(), desktop.height());
+    int x = std::max(saved.x(), desktop.x());
+    int y = std::max(saved.y(), desktop.y());
+    x = std::min(x, desktop.x() + desktop.width() - cx);
+    y = std::min(y, desktop.y() + desktop.height() - cy);
+    return QRect(x, y, cx, cy);
+}
+
+QRect MainPlacementStored(const QRect& window, const QRect& desktop) {
+    int nRight = std::min(window.x() + window.width(), desktop.x() + desktop.width());
+    return QRect(window.x(), window.y(), nRight - window.x(), window.height());
+}

@@ -36,3 +36,9 @@ MainLayout MainLayoutCompute(const MainLayoutInput& input);
 
 // The divider keeps its share of the window when the client height changes.
 int MainLayoutScaleDivider(int nDividerY, int nOldHeight, int nNewHeight);
+
+// The saved window rectangle pulled inside the desktop: no larger than it, its top-left corner
+// not above or left of it, and moved back so that it ends inside it.
+QRect MainPlacementFit(const QRect& saved, const QRect& desktop);
+// The rectangle stored at shutdown: the right edge first reduced to the desktop's.
+QRect MainPlacementStored(const QRect& window, const QRect& desktop);

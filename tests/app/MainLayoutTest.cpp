@@ -116,3 +116,30 @@ TEST(MainLayout, DividerScalesWithTheClientHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainPlacement, SavedPlacementIsPulledInsideTheDesktop) {
+    const QRect desktop(0, 0, 1024, 768);
+    struct Case {
+        QRect saved, expected;
+    };
+    const Case cases[] = {
+        {{160, 80, 500, 400}, {160, 80, 500, 400}},
+        {{-50, -20, 500, 400}, {0, 0, 500, 400}},
+        {{900, 700, 500, 400}, {524, 368, 500, 400}},
+        {{10, 10, 3000, 2000}, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MainPlacementFit(c.saved, desktop), c.expected) << c.saved.x();
+    }
+    EXPECT_EQ(MainPlacementFit({0, 0, 500, 400}, {100, 50, 800, 600}), QRect(100, 50, 500, 400));
+}
+
+TEST(MainPlacement, StoredRightEdgeEndsAtTheDesktop) {
+    const QRect desktop(0, 0, 1024, 768);
+    EXPECT_EQ(MainPlacementStored({900, 80, 500, 400}, desktop), QRect(900, 80, 124, 400));
+    EXPECT_EQ(MainPlacementStored({160, 80, 500, 400}, desktop), QRect(160, 80, 500, 400));
+}
+
+}  // namespace

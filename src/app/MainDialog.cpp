@@ -1,0 +1,687 @@
+#include "app/MainDialog.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/MainCommands.h"
+#include "app/MainLayout.h"
+#include "platform/SingleInstance.h"
+#include "runtime/DebugLog.h"
+#include "runtime/OfdLock.h"
+#include "runtime/SettingsDefaults.h"
+
+namespace {
+
+struct MenuItem {
+    int id;  // 0: separator
+    const char* szText;
+};
+
+constexpr MenuItem kFileMenu[] = {
+    {kCmLoadNow, "Load Now\tCtrl+Y"},
+    {kCmFileLoad, "&Load Dictation File(s)...\tCtrl+L"},
+    {kCmFileLoadDelete, "&Load and Delete Dictation File(s)...\tCtrl+Shift+L"},
+    {kCmFileLoadCd, "&Load Audio CD Track(s)...\tCtrl+R"},
+    {0, nullptr},
+    {kCmFileDispatch, "&Dispatch (Reply with Typing)\tCtrl+D"},
+    {kCmFileDone, "Do&ne (No reply)\tCtrl+N"},
+    {kCmFileDelete, "&Delete\tCtrl+Del"},
+    {kCmFileSave, "Save As..."},
+    {kCmForward, "Forward to...\tCtrl+F"},
+    {0, nullptr},
+    {kCmAttachFiles, "Attach File(s)\tCtrl+H"},
+    {kCmOpenAttachments, "Open Attachment List"},
+    {0, nullptr},
+    {kCmFileRecover, "Recover &Old Files...\tCtrl+O"},
+};
+constexpr MenuItem kDockMenu[] = {
+    {kCmDockAudioCable, "Audio Cable Method"},
+    {kCmDockFileTransfer, "Audio File Transfer Method"},
+};
+constexpr MenuItem kFileMenuEnd[] = {
+    {0, nullptr},
+    {kCmSettings, "&Settings..."},
+    {0, nullptr},
+    {kCmExit, "E&xit\tAlt+F4"},
+};
+constexpr MenuItem kEditMenu[] = {
+    {kCmCut, "Cu&t"},
+    {kCmCopy, "&Copy"},
+    {kCmPaste, "&Paste"},
+    {kCmCopyAll, "Copy &All\tCtrl+A"},
+};
+constexpr MenuItem kItemMenu[] = {
+    {0, "Time"},
+    {1, "Sender's Name"},
+    {2, "Sender's Email"},
+    {3, "Sender's Details"},
+};
+constexpr MenuItem kWordMenu[] = {
+    {0, nullptr},
+    {kCmWordDefault, "Open Default Word Processor\tCtrl+W"},
+    {kCmWordMenu, "Open Selected Word Processor..."},
+};
+constexpr MenuItem kShowButtonsMenu[] = {
+    {kCmShowButtonFirst + 0, "Load"},           {kCmShowButtonFirst + 1, "Load && Delete"},
+    {kCmShowButtonFirst + 2, "Dispatch"},       {kCmShowButtonFirst + 3, "Done"},
+    {kCmShowButtonFirst + 4, "Word Processor"}, {kCmShowButtonFirst + 5, "Dock"},
+    {kCmShowButtonFirst + 6, "Forward"},        {kCmShowButtonFirst + 7, "Load Now"},
+};
+constexpr MenuItem kViewMenu[] = {
+    {kCmShowTypePad, "Show Typing Pad"},
+    {kCmShowMc, "Show Multichannel Control"},
+    {kCmTopMost, "&Float Above Other Windows"},
+};
+constexpr MenuItem kControlMenu[] = {
+    {kCmPlay, "&Play\tF9"},
+    {kCmStop, "&Stop\tF4"},
+    {kCmStart, "Go to &Start\tCtrl+Home"},
+    {kCmRewind, "&Rewind\tF7"},
+    {kCmFastForward, "&Fast Forward\tF8"},
+    {kCmEnd, "Go to &End\tCtrl+End"},
+    {0, nullptr},
+    {kCmPlayReal, "Play Real Speed\tF10"},
+    {kCmPlaySlow, "Play Slow Speed\tF11"},
+    {kCmPlayFast, "Play Fast Speed\tF12"},
+};
+constexpr MenuItem kHelpMenu[] = {
+    {kCmHelpContents, "&Help Contents\tF1"},
+    {kCmAbout, "&About..."},
+};
+constexpr MenuItem kContextMenu[] = {
+    {kCmFileDispatch, "&Dispatch (Reply with Typing)"},
+    {kCmFileDone, "Do&ne (No reply)"},
+    {kCmFileDelete, "&Delete"},
+    {kCmFileSave, "Save As..."},
+    {kCmForward, "Forward to..."},
+    {0, nullptr},
+    {kCmAttachFiles, "Attach File(s)"},
+    {kCmOpenAttachments, "Open Attachment List"},
+    {0, nullptr},
+    {kCmShowTypePadContext, "Show Typing Pad"},
+};
+
+// Toolbar buttons in their order, with the bit of "showbuttons" that shows each.
+struct ToolbarButton {
+    int id;
+    const char* szText;
+    const char* szTip;
+    unsigned uBit;
+};
+constexpr ToolbarButton kToolbarButtons[] = {
+    {kCmLoadButton, "Load", "Load a file manually (Ctrl+L)", 1},
+    {kCmLoadDeleteButton, "Load && Delete", "Load a file then delete the original (Ctrl+Shift+L)",
+     2},
+    {kCmLoadNow, "Load Now", "Load Next Dictation", 128},
+    {kCmDispatchButton, "Dispatch", "Send the typed work and mark the file as done (Ctrl+D)", 4},
+    {kCmDoneButton, "Done", "Mark the file as done and move it from the current list (Ctrl+N)", 8},
+    {kCmWordButton, "Word", "Open or create wordprocessor document (Ctrl+W)", 16},
+    {0, nullptr, nullptr, 0},
+    {kCmForward, "Forward", "Forward Dictation", 64},
+    {kCmDockButton, "Dock", "Dock a recording from a portable recorder (using default method)", 32},
+};
+constexpr unsigned kLoadNowBit = 128;
+
+struct TransportButton {
+    int id;
+    const char* szText;
+    const char* szTip;
+};
+constexpr TransportButton kTransportButtons[] = {
+    {201, "Play", "Play at current speed (F9)"},
+    {203, "Stop", "Stop (F4)"},
+    {211, "|<", "Go to the start of the recording (Ctrl+Home)"},
+    {212, "<<", "Rewind (F7)"},
+    {213, ">>", "Fast-forward (F8)"},
+    {214, ">|", "Go to the end of the recording (Ctrl+End)"},
+};
+
+// The status bar's first part cycles through these.
+const char* const kStatusTexts[] = {
+    "Orvanta",
+    "F9 plays, F4 stops",
+    "F7 rewinds, F8 fast-forwards",
+    "Ctrl+N marks the selected dictation done",
+    "Ctrl+D sends the typed work back",
+    "Right-click the list for more commands",
+};
+
+// Commands that work in this build; every other menu item is shown disabled.
+constexpr int kWorkingCommands[] = {
+    kCmExit,    kCmShowTypePad, kCmShowTypePadContext,
+    kCmTopMost, kCmShowMc,      kCmAbout,
+    kCmCut,     kCmCopy,        kCmPaste,
+    kCmCopyAll,
+};
+
+void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nItems) {
+    for (size_t i = 0; i < nItems; ++i) {
+        if (!pItems[i].szText) {
+            pMenu->addSeparator();
+            continue;
+        }
+        QString szText = QString::fromUtf8(pItems[i].szText);
+        QAction* pAction = pDialog->AddCommand(pMenu, szText, pItems[i].id);
+        // The text after the tab names the key that runs the command.
+        if (szText.contains('\t')) {
+            pAction->setShortcut(QKeySequence(szText.section('\t', 1)));
+        }
+    }
+}
+
+template <size_t N>
+void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem (&items)[N]) {
+    AddItems(pDialog, pMenu, items, N);
+}
+
+// The item menus: one entry per item of kItemMenu, ids from the first id on.
+QMenu* AddItemSubmenu(LDialog* pDialog, QMenu* pMenu, const char* szTitle, int idFirst) {
+    QMenu* pSubmenu = pMenu->addMenu(QString::fromUtf8(szTitle));
+    for (const MenuItem& item : kItemMenu) {
+        pDialog->AddCommand(pSubmenu, QString::fromUtf8(item.szText), idFirst + item.id);
+    }
+    return pSubmenu;
+}
+
+bool IncomingSourceConfigured() {
+    int nCount = ReadRegistry(kIncomingCount);
+    for (int i = 0; i < nCount; ++i) {
+        if (ReadRegistryAt(kIncomingType, i) != -1 && ReadRegistryAt(kIncomingLoadMode, i) != -1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QRect Desktop(const QWidget* pWidget) {
+    QScreen* pScreen = pWidget->screen() ? pWidget->screen() : QGuiApplication::primaryScreen();
+    return pScreen ? pScreen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+template <class T>
+T* AddControl(QWidget* pParent, int id, T* pControl) {
+    LDialog::SetControlId(pControl, id);
+    pControl->setParent(pParent);
+    return pControl;
+}
+
+}  // namespace
+
+MainDialog::MainDialog(QWidget* pParent) : LDialog(pParent) {
+    setWindowTitle(QStringLiteral("Orvanta"));
+    setSizeGripEnabled(true);
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    QVBoxLayout* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(0);
+    pClient = new QWidget(this);
+    pClient->installEventFilter(this);
+    pClient->setMouseTracking(true);
+    pLayout->addWidget(pClient);
+    CreateMenus();
+    CreateToolbar();
+    CreateControls();
+    CreateStatusBar();
+    EnableWorkingCommands();
+}
+
+MainDialog::~MainDialog() {
+    Shutdown();
+}
+
+void MainDialog::SetStart(std::vector<std::string> arguments, std::unique_ptr<OfdPathLock> pLock,
+                          LRunArgumentsServer* pRunServer) {
+    ownArguments = std::move(arguments);
+    pRunLock = std::move(pLock);
+    pServer = pRunServer;
+    if (pServer && pServer->IsListening()) {
+        pArgumentsNotifier =
+            new QSocketNotifier(pServer->ListenHandle(), QSocketNotifier::Read, this);
+        connect(pArgumentsNotifier, &QSocketNotifier::activated, this,
+                &MainDialog::EvRunArgumentsArrived);
+    }
+}
+
+void MainDialog::SetSubsystems(MainSubsystems* pNew) {
+    pSubsystems = pNew ? pNew : &defaultSubsystems;
+}
+
+void MainDialog::CreateMenus() {
+    QMenuBar* pMenuBar = new QMenuBar(this);
+    layout()->setMenuBar(pMenuBar);
+
+    QMenu* pFile = pMenuBar->addMenu(QStringLiteral("&File"));
+    AddItems(this, pFile, kFileMenu);
+    AddItems(this, pFile->addMenu(QStringLiteral("Transfer from Portable (Dock)")), kDockMenu);
+    AddItems(this, pFile, kFileMenuEnd);
+
+    QMenu* pEdit = pMenuBar->addMenu(QStringLiteral("&Edit"));
+    AddItems(this, pEdit, kEditMenu);
+    pEdit->addSeparator();
+    AddItemSubmenu(this, pEdit, "Insert", kCmInsertFirst);
+    AddItemSubmenu(this, pEdit, "Copy to Clipboard", kCmCopyItemFirst);
+    AddItems(this, pEdit, kWordMenu);
+
+    QMenu* pView = pMenuBar->addMenu(QStringLiteral("&View"));
+    AddItems(this, pView->addMenu(QStringLiteral("Show Buttons")), kShowButtonsMenu);
+    AddItems(this, pView, kViewMenu);
+
+    AddItems(this, pMenuBar->addMenu(QStringLiteral("&Control")), kControlMenu);
+
+    QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
+    AddItems(this, pHelp, kHelpMenu);
+
+    QMenu* pContext = new QMenu(this);
+    pContext->setObjectName(QStringLiteral("FilesListMenu"));
+    for (const MenuItem& item : kContextMenu) {
+        if (item.szText) {
+            AddCommand(pContext, QString::fromUtf8(item.szText), item.id);
+        } else {
+            pContext->addSeparator();
+        }
+    }
+}
+
+void MainDialog::CreateToolbar() {
+    pToolbar = AddControl(pClient, kIdToolbar, new QToolBar());
+    pToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pToolbar->setMovable(false);
+    for (const ToolbarButton& button : kToolbarButtons) {
+        if (!button.szText) {
+            pToolbar->addSeparator();
+            continue;
+        }
+        QAction* pAction = pToolbar->addAction(QString::fromUtf8(button.szText));
+        pAction->setToolTip(QString::fromUtf8(button.szTip));
+        pAction->setData(button.id);
+        pAction->setProperty("showBit", button.uBit);
+        connect(pAction, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
+    }
+}
+
+void MainDialog::CreateControls() {
+    AddControl(pClient, kIdFilesList, new QTreeView());
+    QPlainTextEdit* pPad = AddControl(pClient, kIdTypePad, new QPlainTextEdit());
+    pPad->setToolTip(QStringLiteral("Typepad (including notes)"));
+    AddControl(pClient, kIdControlGroup, new QGroupBox(QStringLiteral(" Control")));
+    for (const TransportButton& button : kTransportButtons) {
+        QPushButton* pButton =
+            AddControl(pClient, button.id, new QPushButton(QString::fromUtf8(button.szText)));
+        pButton->setToolTip(QString::fromUtf8(button.szTip));
+        pButton->setEnabled(false);
+    }
+    AddControl(pClient, kIdLevel, new QLabel())->setEnabled(false);
+    QLabel* pTime = AddControl(pClient, kIdTime, new QLabel(QStringLiteral("0:00:00")));
+    QFont timeFont(QStringLiteral("Monospace"));
+    timeFont.setStyleHint(QFont::TypeWriter);
+    timeFont.setPixelSize(16);
+    pTime->setFont(timeFont);
+    AddControl(pClient, kIdPosition, new QScrollBar(Qt::Horizontal))->setRange(0, 100);
+    AddControl(pClient, kIdVolumeGroup, new QGroupBox(QStringLiteral(" Volume")));
+    AddControl(pClient, kIdVolume, new QLabel(QStringLiteral("0dB")))
+        ->setToolTip(QStringLiteral("Playback volume"));
+    AddControl(pClient, kIdSpeedLabel, new QLabel(QStringLiteral("Speed 100%")));
+    QScrollBar* pSpeed = AddControl(pClient, kIdSpeed, new QScrollBar(Qt::Horizontal));
+    pSpeed->setRange(0, 100);
+    pSpeed->setToolTip(QStringLiteral("Playback Speed"));
+    pDividerBar = new QRubberBand(QRubberBand::Line, pClient);
+}
+
+void MainDialog::CreateStatusBar() {
+    QStatusBar* pStatus = AddControl(pClient, kIdStatusBar, new QStatusBar());
+    pStatus->setSizeGripEnabled(false);
+    pStatusText = new QLabel(pStatus);
+    pStatus->addWidget(pStatusText, 1);
+    pLoadProgress = AddControl(pStatus, kIdLoadProgress, new QLabel());
+    pLoadProgress->setToolTip(QStringLiteral("Load file progress"));
+    pLoadProgress->setFixedWidth(120);
+    pStatus->addPermanentWidget(pLoadProgress);
+    pStatusTimer = new QTimer(this);
+    connect(pStatusTimer, &QTimer::timeout, this, &MainDialog::EvStatusTimer);
+}
+
+void MainDialog::EnableWorkingCommands() {
+    for (QAction* pAction : findChildren<QAction*>()) {
+        if (pAction->data().isValid()) {
+            pAction->setEnabled(false);
+        }
+    }
+    for (int id = kCmShowButtonFirst; id < kCmShowButtonFirst + 8; ++id) {
+        EnableCommand(id, true);
+    }
+    for (int id : kWorkingCommands) {
+        EnableCommand(id, true);
+    }
+}
+
+void MainDialog::InitDialog() {
+    nDividerY = ReadRegistry(kNotesDividerY);
+    ApplyViewOptions();
+    PlaceWindow();
+    pStatusTimer->start(500);
+    // Timer 4: the own arguments once the loop runs and the window exists.
+    QTimer::singleShot(0, this, &MainDialog::EvOwnArguments);
+}
+
+void MainDialog::EvOwnArguments() {
+    DebugTrace("MainDialog::EvOwnArguments");
+    EvRunArguments(ownArguments, false);
+    pRunLock.reset();
+    DebugTrace("MainDialog::EvOwnArguments run lock released");
+}
+
+void MainDialog::EvRunArgumentsArrived() {
+    while (pServer) {
+        std::unique_ptr<LRunArgumentsRequest> pRequest = pServer->Accept();
+        if (!pRequest) {
+            return;
+        }
+        EvRunArguments(pRequest->Arguments(), true);
+        pRequest->Acknowledge();
+    }
+}
+
+void MainDialog::EvRunArguments(const std::vector<std::string>& arguments, bool bBringToFront) {
+    DebugTrace("MainDialog::EvRunArguments %zu arguments", arguments.size());
+    ArgumentWalker(*this).Walk(arguments, bBringToFront);
+}
+
+void MainDialog::Play() {
+    pSubsystems->Play();
+}
+
+void MainDialog::PostClose() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainDialog::Done() {
+    DebugTrace("MainDialog::Done no dictation list");
+}
+
+void MainDialog::Dispatch() {
+    pSubsystems->Dispatch();
+}
+
+void MainDialog::Delete() {
+    DebugTrace("MainDialog::Delete no dictation list");
+}
+
+bool MainDialog::SelectByLoadFile(const std::string& path) {
+    DebugTrace("MainDialog::SelectByLoadFile no dictation list for %s", path.c_str());
+    return false;
+}
+
+void MainDialog::QueueLoad(const std::string& path) {
+    pSubsystems->QueueLoad(path, false);
+}
+
+void MainDialog::Minimise() {
+    showMinimized();
+}
+
+void MainDialog::BringToFront() {
+    if (isMaximized()) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainDialog::OnCommand(int id) {
+    if (id >= kCmShowButtonFirst && id < kCmShowButtonFirst + 8) {
+        ToggleShowButton(id - kCmShowButtonFirst);
+        return;
+    }
+    switch (id) {
+        case kCmExit:
+            PostClose();
+            break;
+        case kCmShowTypePad:
+        case kCmShowTypePadContext:
+            WriteSetting(kShowTypePad, !ReadSetting(kShowTypePad));
+            ApplyViewOptions();
+            break;
+        case kCmTopMost:
+            WriteSetting(kTopMost, !ReadSetting(kTopMost));
+            ApplyViewOptions();
+            break;
+        case kCmShowMc:
+            WriteSetting(kShowMc, !ReadSetting(kShowMc));
+            ApplyViewOptions();
+            break;
+        case kCmAbout:
+            QMessageBox::about(this, QStringLiteral("About Orvanta"),
+                               QStringLiteral("Orvanta\nA transcription player for typists."));
+            break;
+        default:
+            DebugTrace("MainDialog::OnCommand %d not available", id);
+            break;
+    }
+}
+
+void MainDialog::ToggleShowButton(int iBit) {
+    WriteSetting(kShowButtons, ReadSetting(kShowButtons) ^ (1 << iBit));
+    Layout();
+}
+
+unsigned MainDialog::ButtonsToShow() const {
+    unsigned uButtons = static_cast<unsigned>(ReadSetting(kShowButtons));
+    if (!IncomingSourceConfigured()) {
+        uButtons &= ~kLoadNowBit;
+    }
+    return uButtons;
+}
+
+void MainDialog::ApplyViewOptions() {
+    bool bShowTypePad = ReadSetting(kShowTypePad);
+    CheckCommand(kCmShowTypePad, bShowTypePad);
+    CheckCommand(kCmShowTypePadContext, bShowTypePad);
+    bool bTopMost = ReadSetting(kTopMost);
+    CheckCommand(kCmTopMost, bTopMost);
+    if (bTopMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        bool bVisible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, bTopMost);
+        if (bVisible) {
+            show();
+        }
+    }
+    CheckCommand(kCmShowMc, ReadSetting(kShowMc));
+    Layout();
+}
+
+void MainDialog::Layout() {
+    if (!pClient) {
+        return;
+    }
+    unsigned uButtons = ButtonsToShow();
+    for (QAction* pAction : pToolbar->actions()) {
+        unsigned uBit = pAction->property("showBit").toUInt();
+        if (uBit) {
+            pAction->setVisible(uButtons & uBit);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        CheckCommand(kCmShowButtonFirst + i, ReadSetting(kShowButtons) & (1 << i));
+    }
+    QStatusBar* pStatus = ControlAs<QStatusBar>(kIdStatusBar);
+    MainLayoutInput input;
+    input.nWidth = pClient->width();
+    input.nHeight = pClient->height();
+    input.nUnit = DialogUnitsY(10);
+    input.bShowTypePad = ReadSetting(kShowTypePad);
+    input.bAnyButton = uButtons != 0;
+    input.nToolbarHeight = pToolbar->sizeHint().height();
+    input.nStatusHeight = pStatus->sizeHint().height();
+    input.nDividerY = nDividerY;
+    MainLayout layout = MainLayoutCompute(input);
+
+    pToolbar->setVisible(layout.bToolbar);
+    pToolbar->setGeometry(layout.toolbar);
+    pStatus->setVisible(layout.bStatusBar);
+    pStatus->setGeometry(layout.status);
+    QWidget* pList = Control(kIdFilesList);
+    pList->setGeometry(layout.list);
+    if (QTreeView* pTree = qobject_cast<QTreeView*>(pList)) {
+        pTree->setHeaderHidden(!layout.bListHeader);
+    }
+    QWidget* pPad = Control(kIdTypePad);
+    pPad->setVisible(layout.bTypePad);
+    pPad->setGeometry(layout.typePad);
+    Control(kIdControlGroup)->setGeometry(layout.controlGroup);
+    Control(kIdControlGroup)->lower();
+    for (int i = 0; i < 6; ++i) {
+        Control(kTransportButtonIds[i])->setGeometry(layout.buttons[i]);
+    }
+    Control(kIdLevel)->setGeometry(layout.level);
+    Control(kIdPosition)->setGeometry(layout.position);
+    Control(kIdTime)->setGeometry(layout.time);
+    const std::pair<int, QRect> volumeControls[] = {{kIdVolumeGroup, layout.volumeGroup},
+                                                    {kIdVolume, layout.volume},
+                                                    {kIdSpeedLabel, layout.speedLabel},
+                                                    {kIdSpeed, layout.speed}};
+    for (const auto& [id, rect] : volumeControls) {
+        Control(id)->setVisible(!layout.bNarrow);
+        Control(id)->setGeometry(rect);
+    }
+    Control(kIdVolumeGroup)->lower();
+}
+
+bool MainDialog::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == pClient) {
+        if (pEvent->type() == QEvent::Resize) {
+            int nHeight = pClient->height();
+            if (nLastClientHeight > 0 && nHeight != nLastClientHeight) {
+                nDividerY = MainLayoutScaleDivider(nDividerY, nLastClientHeight, nHeight);
+            }
+            nLastClientHeight = nHeight;
+            Layout();
+        } else if (EvDividerMouse(pEvent)) {
+            return true;
+        }
+    }
+    return LDialog::eventFilter(pWatched, pEvent);
+}
+
+// The border between the list and the typing pad can be dragged; a thin bar follows the
+// pointer and the new position is taken when the button is released.
+bool MainDialog::EvDividerMouse(QEvent* pEvent) {
+    if (pEvent->type() != QEvent::MouseButtonPress && pEvent->type() != QEvent::MouseMove &&
+        pEvent->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    QMouseEvent* pMouse = static_cast<QMouseEvent*>(pEvent);
+    int y = static_cast<int>(pMouse->position().y());
+    QWidget* pPad = Control(kIdTypePad);
+    bool bOverDivider = pPad->isVisible() && y >= Control(kIdFilesList)->geometry().bottom() &&
+                        y < pPad->geometry().top();
+    pClient->setCursor(bOverDivider || bDraggingDivider ? Qt::SplitVCursor : Qt::ArrowCursor);
+    if (pEvent->type() == QEvent::MouseButtonPress && pMouse->button() == Qt::LeftButton &&
+        bOverDivider) {
+        bDraggingDivider = true;
+    } else if (!bDraggingDivider) {
+        return false;
+    }
+    if (pEvent->type() == QEvent::MouseButtonRelease) {
+        bDraggingDivider = false;
+        pDividerBar->hide();
+        nDividerY = y;
+        Layout();
+    } else {
+        pDividerBar->setGeometry(0, y - 2, pClient->width(), 4);
+        pDividerBar->show();
+    }
+    return true;
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* pEvent) {
+    // Escape would end the dialog, and with it the program.
+    if (pEvent->key() == Qt::Key_Escape) {
+        pEvent->accept();
+        return;
+    }
+    LDialog::keyPressEvent(pEvent);
+}
+
+void MainDialog::EvStatusTimer() {
+    pStatusText->setText(QString::fromUtf8(kStatusTexts[iStatusText]));
+    iStatusText = (iStatusText + 1) % static_cast<int>(std::size(kStatusTexts));
+    pStatusTimer->start(5000);
+}
+
+void MainDialog::EvProgress(int nPercent) {
+    pLoadProgress->setText(nPercent > 0 ? QStringLiteral("Loading %1%").arg(nPercent) : QString());
+}
+
+void MainDialog::PlaceWindow() {
+    QRect saved(ReadRegistry(kMainWindowX), ReadRegistry(kMainWindowY),
+                ReadRegistry(kMainWindowWidth), ReadRegistry(kMainWindowHeight));
+    if (ReadRegistry(kMainWindowMaximized)) {
+        setGeometry(saved);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    QRect place = MainPlacementFit(saved, Desktop(this));
+    move(place.topLeft());
+    resize(place.size());
+}
+
+void MainDialog::StorePlacement() {
+    if (isMaximized()) {
+        WriteRegistry(kMainWindowMaximized, true);
+    } else if (!isMinimized()) {
+        QRect stored = MainPlacementStored(QRect(pos(), size()), Desktop(this));
+        WriteRegistry(kMainWindowMaximized, false);
+        WriteRegistry(kMainWindowX, stored.x());
+        WriteRegistry(kMainWindowY, stored.y());
+        WriteRegistry(kMainWindowWidth, stored.width());
+        WriteRegistry(kMainWindowHeight, stored.height());
+    }
+    WriteRegistry(kNotesDividerY, nDividerY);
+}
+
+void MainDialog::done(int nResult) {
+    Shutdown();
+    LDialog::done(nResult);
+}
+
+// The order matters: workers must stop posting before anything they report on goes away.
+void MainDialog::Shutdown() {
+    if (bShutDown) {
+        return;
+    }
+    bShutDown = true;
+    DebugTrace("MainDialog::Shutdown");
+    delete pArgumentsNotifier;
+    pArgumentsNotifier = nullptr;
+    pServer = nullptr;
+    if (isVisible() || isMinimized()) {
+        StorePlacement();
+    }
+    pSubsystems->StorePlaybackPosition();
+    pSubsystems->CloseDock();
+    pSubsystems->StopPedalsAndHotkeys();
+    pSubsystems->StopPlayback();
+    pSubsystems->StopWorkers();
+    pStatusTimer->stop();
+    pRunLock.reset();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ArgumentWalker.h"
+#include "app/LDialog.h"
+#include "app/MainSubsystems.h"
+
+class LRunArgumentsServer;
+class OfdPathLock;
+class QLabel;
+class QMenu;
+class QRubberBand;
+class QSocketNotifier;
+class QTimer;
+class QToolBar;
+
+// The program's only top-level window: toolbar, dictation list, typing pad, transport controls
+// and status bar. It runs as a modal dialog whose loop is the program's message loop.
+class MainDialog : public LDialog, public RunArgumentsActions {
+    Q_OBJECT
+
+public:
+    explicit MainDialog(QWidget* pParent = nullptr);
+    ~MainDialog() override;
+
+    // What the entry hands over: the process's own arguments, worked off once the window is
+    // up; the run lock, released after them; and the socket on which later starts arrive.
+    void SetStart(std::vector<std::string> ownArguments, std::unique_ptr<OfdPathLock> pRunLock,
+                  LRunArgumentsServer* pServer);
+    // Later subsystems plug in here; the window does not own them.
+    void SetSubsystems(MainSubsystems* pSubsystems);
+
+    void EvRunArguments(const std::vector<std::string>& arguments, bool bBringToFront);
+    // Loading progress in the status bar's second part.
+    void EvProgress(int nPercent);
+
+    // The area below the menu bar that holds every control.
+    QWidget* Client() const { return pClient; }
+    int DividerY() const { return nDividerY; }
+    bool RunLockHeld() const { return pRunLock != nullptr; }
+
+    // RunArgumentsActions
+    void Play() override;
+    void PostClose() override;
+    void Done() override;
+    void Dispatch() override;
+    void Delete() override;
+    bool SelectByLoadFile(const std::string& path) override;
+    void QueueLoad(const std::string& path) override;
+    void Minimise() override;
+    void BringToFront() override;
+
+    void done(int nResult) override;
+
+protected:
+    void InitDialog() override;
+    void Layout() override;
+    void OnCommand(int id) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    void CreateMenus();
+    void CreateToolbar();
+    void CreateControls();
+    void CreateStatusBar();
+    void EnableWorkingCommands();
+
+    void ApplyViewOptions();
+    void ToggleShowButton(int iBit);
+    unsigned ButtonsToShow() const;
+    void PlaceWindow();
+    void StorePlacement();
+    void Shutdown();
+
+    void EvOwnArguments();
+    void EvRunArgumentsArrived();
+    void EvStatusTimer();
+    bool EvDividerMouse(QEvent* pEvent);
+
+    QWidget* pClient = nullptr;
+    QToolBar* pToolbar = nullptr;
+    QLabel* pStatusText = nullptr;
+    QLabel* pLoadProgress = nullptr;
+    QRubberBand* pDividerBar = nullptr;
+    QTimer* pStatusTimer = nullptr;
+    QSocketNotifier* pArgumentsNotifier = nullptr;
+    MainSubsystems defaultSubsystems;
+    MainSubsystems* pSubsystems = &defaultSubsystems;
+    LRunArgumentsServer* pServer = nullptr;
+    std::unique_ptr<OfdPathLock> pRunLock;
+    std::vector<std::string> ownArguments;
+    int nDividerY = 200;
+    int nLastClientHeight = 0;
+    int iStatusText = 0;
+    bool bDraggingDivider = false;
+    bool bShutDown = false;
+};

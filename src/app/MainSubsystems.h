@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// The parts of the program that the main window drives but that live in other subsystems:
+// playback, dispatch, the load queue, the dock, pedals and hotkeys, the worker threads. Each
+// arrives with its own subsystem, which overrides its operations; until then an operation
+// writes a trace line and does nothing.
+class MainSubsystems {
+public:
+    virtual ~MainSubsystems() = default;
+
+    // Plays the selected dictation at the current speed.
+    virtual void Play();
+    // Dispatches the selected dictations (the dispatch dialog opens for each).
+    virtual void Dispatch();
+    // Adds a load request to the persistent load list.
+    virtual void QueueLoad(const std::string& path, bool bDeleteOriginal);
+
+    // The shutdown steps, in the order the main window calls them.
+    virtual void StorePlaybackPosition();
+    virtual void CloseDock();
+    virtual void StopPedalsAndHotkeys();
+    virtual void StopPlayback();
+    // The incoming loader, the load list and the speech-recognition list, 5000 ms each.
+    virtual void StopWorkers();
+};

@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/MainDialog.h"
+#include "platform/SingleInstance.h"
+#include "runtime/DataFolders.h"
+#include "runtime/DebugLog.h"
+#include "runtime/OfdLock.h"
+
+namespace {
+
+// The folder of the running executable; argument 0 when the system does not say.
+std::filesystem::path ExecutableFolder(const char* szArgument0) {
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        executable = std::filesystem::absolute(szArgument0, error);
+    }
+    return executable.parent_path();
+}
+
+}  // namespace
+
+// Starts are serialised on the run lock. A start that finds a running Orvanta hands it its
+// command line and ends; the first start runs the main window, which releases the lock once its
+// own arguments are worked off. Every path answers 0.
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    std::error_code error;
+    std::filesystem::current_path(ExecutableFolder(argv[0]), error);
+
+    const std::string szDataFolder = DataFolder();
+    CurrentFolder();
+    DoneFolder();
+    StatusFolder();
+    auto pRunLock = std::make_unique<OfdPathLock>(RunLockPath(szDataFolder));
+    DebugTrace("main run lock taken");
+    RunForward forward = RunArgumentsForward(szDataFolder, arguments);
+    if (forward != RunForward::NoInstance) {
+        DebugTrace("main arguments handed to the running Orvanta (%s)",
+                   forward == RunForward::Delivered ? "done" : "not taken");
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    LRunArgumentsServer server(szDataFolder);
+    MainDialog dialog;
+    dialog.SetStart(std::move(arguments), std::move(pRunLock), &server);
+    dialog.exec();
+    return 0;
+}
