@@ -1,0 +1,204 @@
+#include "loading/LoadDCT.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "loading/DctFile.h"
+#include "runtime/DataFolders.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+constexpr const char* CODEC_MESSAGE =
+    "Unable to open dct or wav file because audio compression codec is not installed on this "
+    "computer or file is corrupt. If the problem persists see "
+    "https://www.brannoch.com/orvanta/codecs for more information about codecs. You might need "
+    "to install further Audio Compression Manager codecs from your Windows CD-ROM. If it is a wav "
+    "file, try to open it with Windows Media Player to auto-install codecs.";
+constexpr const char* NO_KEY_MESSAGE =
+    "Unable to load an encrypted recording because encryption key has not been supplied for the "
+    "user who created the file. Please enter the user encryption key and ask the user to send "
+    "their recording again.";
+constexpr const char* WRONG_KEY_MESSAGE = "Unable to load an encrypted file - key is incorrect.";
+
+// A text from the container as a record value: UTF-8, one line, at most 259 bytes.
+std::string RecordText(std::string_view szStored) {
+    std::string szText = DCTTextToUtf8(szStored);
+    std::replace_if(
+        szText.begin(), szText.end(), [](char c) { return uint8_t(c) < 0x20; }, ' ');
+    return SettingsCutText(szText);
+}
+
+int Fail(LProcessController& controller, const char* szMessage) {
+    controller.SetError(szMessage);
+    return LPROCESS_FAILED;
+}
+
+// Step 5 of a load: an encrypted container needs the author's key, proven by the check byte.
+int PrepareKey(LProcessController& controller, const DCTPreamble& preamble, DCTKey& key) {
+    std::string szKeyText = DCTKeyText(preamble.uSenderId);
+    if (!key.Set(szKeyText)) {
+        return Fail(controller, NO_KEY_MESSAGE);
+    }
+    if (key.Check() != preamble.uKeyCheck) {
+        return Fail(controller, WRONG_KEY_MESSAGE);
+    }
+    return LPROCESS_SUCCEEDED;
+}
+
+void WriteDetails(const std::string& szDatPath, const DCTPreamble& preamble,
+                  const DCTDetails& details) {
+    SettingsUpdate(szDatPath, [&](IniText& record) {
+        record.Set("file", "senderid", std::to_string(int32_t(preamble.uSenderId)));
+        record.Set("file", "number", std::to_string(int32_t(preamble.uNumber)));
+        record.Set("file", "status", "Received");
+        record.Set("file", "date", std::to_string(int32_t(details.uDate)));
+        for (size_t i = 0; i < DCT_STRING_COUNT; i++) {
+            record.Set("file", g_szDCTStringKeys[i], RecordText(details.szStrings[i]));
+        }
+        record.Set("file", "priority", std::to_string(details.uPriority));
+        return true;
+    });
+}
+
+// Copies a region into a new file. proceed is asked before each block with the bytes done so
+// far and answers false to stop; the answer is false only when proceed stopped the copy.
+bool ExtractRegion(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
+                   const std::string& szPath, const std::function<bool(uint64_t)>& proceed) {
+    DCTFile file;
+    if (!file.Create(szPath)) {
+        DebugTrace("Process(LoadDCTProcess) cannot create %s", szPath.c_str());
+        return true;
+    }
+    uint64_t uDone = 0;
+    bool bProceed = proceed(0);
+    if (bProceed) {
+        DCTForEachBlock(input, region, pKey, [&](const uint8_t* pData, size_t uLength) {
+            file.Write(pData, uLength);
+            uDone += uLength;
+            bProceed = uDone == region.uLength || proceed(uDone);
+            return bProceed;
+        });
+    }
+    return bProceed;
+}
+
+bool AlwaysProceed(uint64_t) {
+    return true;
+}
+
+void ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
+                                const LoadDCTProcess& load) {
+    std::string szBase = DCTRecordBase(load.szDatPath);
+    if (layout.notes.uLength > 0) {
+        ExtractRegion(input, layout.notes, pKey, szBase + ".txt", AlwaysProceed);
+    }
+    if (layout.attachments.empty()) {
+        return;
+    }
+    for (size_t i = 0; i < layout.attachments.size(); i++) {
+        const DCTAttachmentEntry& attachment = layout.attachments[i];
+        std::string szName = DCTStoredAttachmentName(attachment.szDisplayName);
+        SettingsWriteString(load.szDatPath, "attachments", std::to_string(i), szName);
+        ExtractRegion(input, attachment.content, pKey, szBase + szName, AlwaysProceed);
+    }
+    SettingsWriteInt(load.szDatPath, "attachments", "count", int(layout.attachments.size()));
+}
+
+// Writes every track beside the record; answers LPROCESS_STOPPED when stopped on the way.
+int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayout& layout,
+                  const DCTKey* pKey, const std::string& szBase) {
+    double nTracks = double(layout.tracks.size());
+    for (size_t i = 0; i < layout.tracks.size(); i++) {
+        const DCTRegion& track = layout.tracks[i];
+        double dWhole = std::max(1.0, nTracks * track.uLength);
+        auto proceed = [&](uint64_t uDone) {
+            if (controller.IsStopped()) {
+                return false;
+            }
+            controller.SetProgress(0.1 + 0.3 * (double(i) * track.uLength + uDone) / dWhole);
+            return true;
+        };
+        std::string szPath = szBase + "_" + std::to_string(i + 1) + ".owf";
+        if (!ExtractRegion(input, track, pKey, szPath, proceed)) {
+            return LPROCESS_STOPPED;
+        }
+    }
+    return LPROCESS_SUCCEEDED;
+}
+
+}  // namespace
+
+std::string DCTKeyText(uint32_t uSenderId) {
+    return SettingsReadString(SettingsFile(), "encrypt", "key" + std::to_string(uSenderId));
+}
+
+int Process(LProcessController& controller, const LoadDCTProcess& load) {
+    controller.SetProgress(0);
+    DCTFile container;
+    if (!container.OpenRead(load.szContainerPath)) {
+        DebugTrace("Process(LoadDCTProcess) cannot open the container");
+        return LPROCESS_FAILED;
+    }
+    controller.SetProgress(0.03);
+    DCTPreamble preamble;
+    DCTError error = DCTReadPreamble(container, preamble);
+    if (error != DCTError::None) {
+        return Fail(controller, DCTErrorMessage(error));
+    }
+    DCTKey key;
+    const DCTKey* pKey = preamble.IsEncrypted() ? &key : nullptr;
+    if (pKey && PrepareKey(controller, preamble, key) != LPROCESS_SUCCEEDED) {
+        return LPROCESS_FAILED;
+    }
+    if (preamble.IsCancelNotice()) {
+        DebugTrace("Process(LoadDCTProcess) cancel notice %u %u", preamble.uSenderId,
+                   preamble.uNumber);
+        return LPROCESS_FAILED;
+    }
+    DCTLayout layout;
+    error = DCTReadLayout(container, preamble, layout);
+    if (error != DCTError::None) {
+        return Fail(controller, DCTErrorMessage(error));
+    }
+    WriteDetails(load.szDatPath, preamble, layout.details);
+    controller.SetProgress(0.06);
+    ExtractNotesAndAttachments(container, layout, pKey, load);
+    SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
+    return ExtractTracks(controller, container, layout, pKey, DCTRecordBase(load.szDatPath));
+}
+
+bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {
+    summary = {};
+    DCTFile container;
+    DCTPreamble preamble;
+    if (!container.OpenRead(szPath) || DCTReadPreamble(container, preamble) != DCTError::None) {
+        return false;
+    }
+    summary.uSenderId = preamble.uSenderId;
+    summary.uNumber = preamble.uNumber;
+    summary.bEncrypted = preamble.IsEncrypted();
+    if (summary.bEncrypted) {
+        summary.szNote = "Encrypted";
+    }
+    if (preamble.IsCancelNotice()) {
+        summary.szStrings[0] = "Cancel Notice";
+        return true;
+    }
+    DCTLayout layout;
+    if (DCTReadLayout(container, preamble, layout) != DCTError::None) {
+        return false;
+    }
+    summary.uDate = layout.details.uDate;
+    summary.uPriority = layout.details.uPriority;
+    for (size_t i = 0; i < DCT_STRING_COUNT; i++) {
+        summary.szStrings[i] = DCTTextToUtf8(layout.details.szStrings[i]);
+    }
+    if (!summary.bEncrypted) {
+        std::string szNote(std::min<size_t>(layout.notes.uLength, DCT_SHORT_STRING_MAX), '\0');
+        szNote.resize(container.ReadAt(layout.notes.uOffset, szNote.data(), szNote.size()));
+        summary.szNote = DCTTextToUtf8(szNote);
+    }
+    return true;
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DctFixtures.h"
+#include "audio/AudioTestSupport.h"
+#include "loading/LoadDCT.h"
+#include "runtime/DataFolderEnv.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoadDctTest : public testing::Test {
+protected:
+    void SetUp() override {
+        szContainer = env.data() + "/incoming.dct";
+        szBase = CurrentFolder() + "/00000007";
+        load = {szContainer, szBase + ".wav", szBase + ".dat"};
+        SettingsWriteString(load.szDatPath, "file", "loadfile", szContainer);
+    }
+
+    int Load(const std::vector<uint8_t>& bytes) {
+        WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
+        return Process(controller, load);
+    }
+
+    std::string Key(const char* szSection, const char* szKey) {
+        return SettingsReadString(load.szDatPath, szSection, szKey, "<missing>");
+    }
+
+    // Every file below the data folder, relative to it.
+    std::vector<std::string> DataFiles() {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(env.data())) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), env.data()).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    DataFolderEnv env;
+    TestController controller;
+    std::string szContainer;
+    std::string szBase;
+    LoadDCTProcess load;
+};
+
+TEST_F(LoadDctTest, PlainContainerFillsTheRecordAndKeepsFilesInTheDictationFolder) {
+    DCTHead head = SampleHead(1);
+    head.details.szStrings[1] = "Ren\xE9 M\xFCller";  // Windows-1252 sender name
+    head.attachments = {{"letter.doc", "dear sir"}, {".doc", "default"}, {"../../x", "evil"}};
+    ASSERT_EQ(Load(BuildContainer(head, {"track one", "track two"})), LPROCESS_SUCCEEDED);
+    EXPECT_TRUE(controller.errors.empty());
+
+    EXPECT_EQ(Key("file", "senderid"), "4711");
+    EXPECT_EQ(Key("file", "number"), "12");
+    EXPECT_EQ(Key("file", "status"), "Received");
+    EXPECT_EQ(Key("file", "date"), "1700000000");
+    EXPECT_EQ(Key("file", "priority"), "80");
+    EXPECT_EQ(Key("file", "name"), "name value");
+    EXPECT_EQ(Key("file", "sendername"), "Ren\xC3\xA9 M\xC3\xBCller");
+    EXPECT_EQ(Key("file", "address4"), "address4 value");
+    EXPECT_EQ(Key("file", "nowf"), "2");
+    EXPECT_EQ(Key("file", "loadfile"), szContainer);
+    EXPECT_EQ(ReadText(szBase + ".txt"), head.szNotes);
+
+    EXPECT_EQ(Key("attachments", "count"), "3");
+    EXPECT_EQ(Key("attachments", "0"), "letter.doc");
+    EXPECT_EQ(Key("attachments", "1"), "Default.doc");
+    EXPECT_EQ(Key("attachments", "2"), "Default______x");
+    EXPECT_EQ(ReadText(szBase + "letter.doc"), "dear sir");
+    EXPECT_EQ(ReadText(szBase + "Default.doc"), "default");
+    EXPECT_EQ(ReadText(szBase + "Default______x"), "evil");
+    EXPECT_EQ(ReadText(szBase + "_1.owf"), "track one");
+    EXPECT_EQ(ReadText(szBase + "_2.owf"), "track two");
+
+    for (const std::string& szFile : DataFiles()) {
+        EXPECT_TRUE(szFile == "incoming.dct" || szFile.starts_with("Current/00000007")) << szFile;
+    }
+}
+
+TEST_F(LoadDctTest, EncryptedContainerNeedsTheAuthorsKey) {
+    DCTKey key;
+    ASSERT_TRUE(key.Set("open sesame"));
+    DCTHead head = SampleHead(2);
+    head.szNotes = "odd length note";  // 15 bytes
+    head.attachments = {{"a.txt", "12345"}};
+    std::string szTrack(40001, 'w');  // a full block and a tail that is not a multiple of 8
+    std::vector<uint8_t> bytes = BuildContainer(head, {szTrack}, &key);
+
+    struct Case {
+        const char* szStoredKey;  // null: none stored
+        int nResult;
+        const char* szErrorStart;
+    };
+    const Case cases[] = {
+        {nullptr, LPROCESS_FAILED, "Unable to load an encrypted recording because encryption key"},
+        {"open sesamf", LPROCESS_FAILED, "Unable to load an encrypted file - key is incorrect."},
+        {"open sesame", LPROCESS_SUCCEEDED, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szStoredKey ? c.szStoredKey : "no key");
+        SettingsWriteString(SettingsFile(), "encrypt", "key4711", c.szStoredKey);
+        controller.errors.clear();
+        EXPECT_EQ(Load(bytes), c.nResult);
+        if (c.szErrorStart) {
+            ASSERT_EQ(controller.errors.size(), 1u);
+            EXPECT_TRUE(controller.errors[0].starts_with(c.szErrorStart)) << controller.errors[0];
+            EXPECT_EQ(Key("file", "senderid"), "<missing>");
+        }
+    }
+    EXPECT_TRUE(controller.errors.empty());
+    EXPECT_EQ(ReadText(szBase + ".txt"), "odd length note");
+    EXPECT_EQ(ReadText(szBase + "a.txt"), "12345");
+    EXPECT_EQ(ReadText(szBase + "_1.owf"), szTrack);
+}
+
+TEST_F(LoadDctTest, CancelNoticeIsHonouredOnlyWithTheRightKey) {
+    DCTKey key;
+    ASSERT_TRUE(key.Set("k"));
+    DCTHead head = SampleHead(2);
+    head.uFlags = DCT_FLAG_CANCEL_NOTICE;
+
+    EXPECT_EQ(Load(BuildContainer(head, {})), LPROCESS_FAILED);
+    EXPECT_TRUE(controller.errors.empty());
+
+    EXPECT_EQ(Load(BuildContainer(head, {}, &key)), LPROCESS_FAILED);
+    ASSERT_EQ(controller.errors.size(), 1u);
+    EXPECT_TRUE(controller.errors[0].starts_with("Unable to load an encrypted recording"));
+
+    SettingsWriteString(SettingsFile(), "encrypt", "key4711", "k");
+    controller.errors.clear();
+    EXPECT_EQ(Load(BuildContainer(head, {}, &key)), LPROCESS_FAILED);
+    EXPECT_TRUE(controller.errors.empty());
+    EXPECT_EQ(Key("file", "senderid"), "<missing>");
+}
+
+TEST_F(LoadDctTest, RefusedContainersGiveTheirMessageBeforeAnyRecordKey) {
+    std::vector<uint8_t> good = BuildContainer(SampleHead(1), {"track"});
+    size_t uNotes = 22 + 1 + 4;  // preamble, date; then the strings and the priority
+    for (const std::string& s : SampleHead(1).details.szStrings) {
+        uNotes += 1 + s.size();
+    }
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> newer = good;
+    newer[0] = 4;
+    std::vector<uint8_t> hugeNotes = good;
+    PatchU32(hugeNotes, uNotes - 4, uint32_t(good.size() + 1));
+    std::vector<uint8_t> noTracks = good;
+    noTracks[good.size() - 10] = 0;  // the track count before the track "track"
+    DCTHead withAttachment = SampleHead(1);
+    withAttachment.szNotes = "";
+    withAttachment.attachments = {{"a", ""}};
+    std::vector<uint8_t> hugeAttachment = BuildContainer(withAttachment, {"t"});
+    PatchU32(hugeAttachment, hugeAttachment.size() - 10, 0xFFFFFFFF);
+
+    const std::pair<std::vector<uint8_t>, const char*> cases[] = {
+        {longer, "(length error)"},
+        {Resized(good, good.size() - 1), "(length error)"},
+        {newer, "file version not supported"},
+        {hugeNotes, "(notes error)"},
+        {noTracks, "(zero channels error)"},
+        {hugeAttachment, "(attachment too large)"},
+    };
+    for (const auto& [bytes, szMessagePart] : cases) {
+        SCOPED_TRACE(szMessagePart);
+        controller.errors.clear();
+        EXPECT_EQ(Load(bytes), LPROCESS_FAILED);
+        ASSERT_EQ(controller.errors.size(), 1u);
+        EXPECT_NE(controller.errors[0].find(szMessagePart), std::string::npos);
+        EXPECT_EQ(Key("file", "senderid"), "<missing>");
+    }
+}
+
+TEST_F(LoadDctTest, MissingContainerFailsSilently) {
+    EXPECT_EQ(Process(controller, load), LPROCESS_FAILED);
+    EXPECT_TRUE(controller.errors.empty());
+}
+
+TEST_F(LoadDctTest, Only32Of33TracksAreExtracted) {
+    std::vector<std::string> tracks;
+    for (int i = 1; i <= 33; i++) {
+        tracks.push_back("track " + std::to_string(i));
+    }
+    ASSERT_EQ(Load(BuildContainer(SampleHead(1), tracks)), LPROCESS_SUCCEEDED);
+    EXPECT_EQ(Key("file", "nowf"), "32");
+    EXPECT_EQ(ReadText(szBase + "_32.owf"), "track 32");
+    EXPECT_FALSE(fs::exists(szBase + "_33.owf"));
+}
+
+TEST_F(LoadDctTest, StopDuringExtractionKeepsTheTracksWrittenSoFar) {
+    std::string szLong(3 * DCT_BLOCK_BYTES, 'x');
+    controller.nStopAfter = 2;  // the first track's first two blocks
+    EXPECT_EQ(Load(BuildContainer(SampleHead(1), {szLong, "second"})), LPROCESS_STOPPED);
+    EXPECT_EQ(fs::file_size(szBase + "_1.owf"), 2 * DCT_BLOCK_BYTES);
+    EXPECT_FALSE(fs::exists(szBase + "_2.owf"));
+    for (size_t i = 1; i < controller.progress.size(); i++) {
+        EXPECT_GE(controller.progress[i], controller.progress[i - 1]);
+    }
+}
+
+TEST_F(LoadDctTest, HeaderSummaryReadsWithoutKeyAndCutsTheNote) {
+    DCTKey key;
+    ASSERT_TRUE(key.Set("k"));
+    DCTHead head = SampleHead(2);
+    head.szNotes = std::string(300, 'n');
+    DCTHeaderSummary summary;
+
+    WriteText(szContainer, "");
+    EXPECT_FALSE(DCTLoadHeader(szContainer, summary));
+    EXPECT_FALSE(DCTLoadHeader(env.data() + "/missing.dct", summary));
+
+    std::vector<uint8_t> plain = BuildContainer(head, {"t"});
+    WriteText(szContainer, std::string(plain.begin(), plain.end()));
+    ASSERT_TRUE(DCTLoadHeader(szContainer, summary));
+    EXPECT_EQ(summary.uSenderId, 4711u);
+    EXPECT_EQ(summary.uNumber, 12u);
+    EXPECT_EQ(summary.uDate, 1700000000u);
+    EXPECT_EQ(summary.uPriority, 80);
+    EXPECT_FALSE(summary.bEncrypted);
+    EXPECT_EQ(summary.szStrings[0], "name value");
+    EXPECT_EQ(summary.szNote, std::string(255, 'n'));
+
+    std::vector<uint8_t> enciphered = BuildContainer(head, {"t"}, &key);
+    WriteText(szContainer, std::string(enciphered.begin(), enciphered.end()));
+    ASSERT_TRUE(DCTLoadHeader(szContainer, summary));
+    EXPECT_TRUE(summary.bEncrypted);
+    EXPECT_EQ(summary.szNote, "Encrypted");
+    EXPECT_EQ(summary.szStrings[1], "sendername value");
+
+    head.uFlags = DCT_FLAG_CANCEL_NOTICE;
+    std::vector<uint8_t> cancel = BuildContainer(head, {});
+    WriteText(szContainer, std::string(cancel.begin(), cancel.end()));
+    ASSERT_TRUE(DCTLoadHeader(szContainer, summary));
+    EXPECT_EQ(summary.szStrings[0], "Cancel Notice");
+    EXPECT_EQ(summary.uDate, 0u);
+}
+
+}  // namespace
