@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -51,23 +52,29 @@ int32_t Coefficient(double h, double g, double b, double dHalfSquared) {
     return static_cast<int32_t>(std::round(65536 * g * std::sin(x) / x * dWindow));
 }
 
-inline uint32_t Mul(int32_t a, int32_t b) {
-    return static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
+// An even and an odd tap side by side; GCC and Clang map this onto the target's vector unit.
+typedef double TapPair __attribute__((vector_size(16)));
+
+inline TapPair LoadPair(const double* p) {
+    TapPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// Two partial sums, each halved before they are added, keep 63 products of 17 x 16 bits in
-// range; the sums wrap like 32-bit registers on pathological input.
-inline int32_t Dot(const int32_t* c, const int32_t* x) {
-    uint32_t uEven0 = 0, uEven1 = 0, uOdd0 = 0, uOdd1 = 0;
-    for (int k = 0; k < nPaddedTaps; k += 4) {
-        uEven0 += Mul(c[k], x[k]);
-        uOdd0 += Mul(c[k + 1], x[k + 1]);
-        uEven1 += Mul(c[k + 2], x[k + 2]);
-        uOdd1 += Mul(c[k + 3], x[k + 3]);
+// Two partial sums (even and odd taps), each halved before they are added. The products of
+// 15-bit samples and 17-bit coefficients, and their sums, are exact in a double, so the sums
+// come out exactly as integer arithmetic would give them, without 32-bit overflow where a
+// full-scale peak sits under the centre tap.
+inline int64_t Dot(const double* c, const double* x) {
+    TapPair acc0 = {0, 0}, acc1 = {0, 0}, acc2 = {0, 0}, acc3 = {0, 0};
+    for (int k = 0; k < nPaddedTaps; k += 8) {
+        acc0 += LoadPair(c + k) * LoadPair(x + k);
+        acc1 += LoadPair(c + k + 2) * LoadPair(x + k + 2);
+        acc2 += LoadPair(c + k + 4) * LoadPair(x + k + 4);
+        acc3 += LoadPair(c + k + 6) * LoadPair(x + k + 6);
     }
-    const int32_t nEven = static_cast<int32_t>(uEven0 + uEven1) >> 1;
-    const int32_t nOdd = static_cast<int32_t>(uOdd0 + uOdd1) >> 1;
-    return static_cast<int32_t>(static_cast<uint32_t>(nEven) + static_cast<uint32_t>(nOdd));
+    const TapPair sum = (acc0 + acc1) + (acc2 + acc3);
+    return (static_cast<int64_t>(sum[0]) >> 1) + (static_cast<int64_t>(sum[1]) >> 1);
 }
 
 }  // namespace
@@ -108,6 +115,7 @@ LSRCConvertRate::LSRCConvertRate(LSoundSourceRef pInnerSource, int32_t nTargetRa
         std::copy_n(design.Row(j), nTaps, coefficients.begin() + j * nPaddedTaps);
     }
     planes.assign(Channels(), std::vector<int32_t>(nBufferFrames, 0));
+    normalised.assign(Channels(), std::vector<double>(nBufferFrames, 0));
     readBuffer.resize(static_cast<size_t>(nBlock) * Channels());
 }
 
@@ -129,30 +137,39 @@ void LSRCConvertRate::ReadInto(int32_t iFrame, int32_t nFrames) {
     }
 }
 
+// The smallest shift that brings the buffer's peak to 15 bits. Capped at 15: chain samples
+// never come near 2^30, where a 16th bit would be needed.
+int LSRCConvertRate::FindShift() const {
+    int32_t nMax = 0, nMin = 0;
+    for (const auto& plane : planes) {
+        for (int32_t x : plane) {
+            nMax = std::max(nMax, x);
+            nMin = std::min(nMin, x);
+        }
+    }
+    const int64_t nPeak = std::max<int64_t>(nMax, -int64_t{nMin});
+    int nNewShift = 0;
+    while (nNewShift < 15 && (nPeak >> nNewShift) > 0x7fff) {
+        ++nNewShift;
+    }
+    return nNewShift;
+}
+
 void LSRCConvertRate::Refill() {
-    int32_t nPeak = 0;
     for (auto& plane : planes) {
         for (int32_t i = 0; i < nHistory; ++i) {
             plane[i] = static_cast<int32_t>(static_cast<uint32_t>(plane[nBlock + i]) << nShift);
         }
     }
     ReadInto(nHistory, nBlock);
-    for (auto& plane : planes) {
-        for (int32_t x : plane) {
-            nPeak = std::max(nPeak, x == INT32_MIN ? INT32_MAX : std::abs(x));
-        }
-    }
-    // Capped at 15: chain samples never come near 2^30, where a 16th bit would be needed.
-    nShift = 0;
-    while (nShift < 15 && (nPeak >> nShift) > 0x7fff) {
-        ++nShift;
-    }
-    if (nShift > 0) {
-        const int32_t nHalf = (1 << nShift) >> 1;
-        for (auto& plane : planes) {
-            for (int32_t& x : plane) {
-                x = static_cast<int32_t>((int64_t{x} + nHalf) >> nShift);
-            }
+    nShift = FindShift();
+    const int32_t nHalf = (1 << nShift) >> 1;
+    for (size_t c = 0; c < planes.size(); ++c) {
+        int32_t* pPlane = planes[c].data();
+        double* pExact = normalised[c].data();
+        for (int32_t i = 0; i < nBufferFrames; ++i) {
+            pPlane[i] = static_cast<int32_t>((int64_t{pPlane[i]} + nHalf) >> nShift);
+            pExact[i] = pPlane[i];
         }
     }
     iBase -= nBlock;
@@ -173,10 +190,10 @@ void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
             nOutShift = 15 - nShift;
             nRounding = (1 << nOutShift) >> 1;
         }
-        const int32_t* pRow = coefficients.data() + iPhase * nPaddedTaps;
+        const double* pRow = coefficients.data() + iPhase * nPaddedTaps;
         for (int c = 0; c < nChans; ++c) {
-            const int32_t nSum = Dot(pRow, planes[c].data() + iBase);
-            pSamples[c] = static_cast<int32_t>((int64_t{nSum} + nRounding) >> nOutShift);
+            const int64_t nSum = Dot(pRow, normalised[c].data() + iBase);
+            pSamples[c] = static_cast<int32_t>((nSum + nRounding) >> nOutShift);
         }
         iPhase += design.nM;
     }

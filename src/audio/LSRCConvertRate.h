@@ -36,12 +36,14 @@ public:
 
 private:
     void Refill();
+    int FindShift() const;
     void ReadInto(int32_t iFrame, int32_t nFrames);
     int32_t InputToOutput(int32_t nInput) const;
 
     LRateDesign design;
-    std::vector<int32_t> coefficients;         // rows padded to 64 taps with a zero
-    std::vector<std::vector<int32_t>> planes;  // per channel: 63 frames of history + 8192
+    std::vector<double> coefficients;             // rows padded to 64 taps with a zero
+    std::vector<std::vector<int32_t>> planes;     // per channel: 63 frames of history + 8192
+    std::vector<std::vector<double>> normalised;  // the planes after the normalising shift
     std::vector<int32_t> readBuffer;
     int32_t iBase;
     int32_t iPhase = 0;
