@@ -1,6 +1,7 @@
 #include "runtime/OfdLock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,36 +33,62 @@ void OfdUnlock(int fd) {
     fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-OfdPathLock::OfdPathLock(const std::string& lockPath) : path_(lockPath) {
+void CloseNoCancel(int fd) {
+    int old = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    close(fd);
+    pthread_setcancelstate(old, nullptr);
+}
+
+namespace {
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat current {};
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &current) == 0 &&
+           held.st_dev == current.st_dev && held.st_ino == current.st_ino;
+}
+
+}  // namespace
+
+int OfdLockPath(const std::string& path, bool wait, int* error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
-            DebugTrace("OfdPathLock cannot open %s (errno %d)", path_.c_str(), errno);
-            return;
+            *error = errno;
+            return -1;
         }
-        int error = OfdLock(fd, true, true);
-        if (error != 0) {
-            DebugTrace("OfdPathLock no lock on %s (errno %d)", path_.c_str(), error);
-            close(fd);
-            return;
+        *error = OfdLock(fd, true, wait);
+        if (*error != 0) {
+            CloseNoCancel(fd);
+            return -1;
         }
         // The previous holder may have removed the file between our open and our lock.
-        struct stat held {
-        }, current{};
-        if (fstat(fd, &held) == 0 && stat(path_.c_str(), &current) == 0 &&
-            held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
-            fd_ = fd;
-            return;
+        if (SameFile(fd, path)) {
+            return fd;
         }
-        close(fd);
+        CloseNoCancel(fd);
     }
-    DebugTrace("OfdPathLock gave up on %s", path_.c_str());
+    *error = EAGAIN;
+    return -1;
+}
+
+void OfdUnlockPath(const std::string& path, int fd) {
+    // Removed while still locked: whoever opened the old file notices and retries.
+    unlink(path.c_str());
+    CloseNoCancel(fd);
+}
+
+OfdPathLock::OfdPathLock(const std::string& lockPath) : path_(lockPath) {
+    int error = 0;
+    fd_ = OfdLockPath(path_, true, &error);
+    if (fd_ < 0) {
+        DebugTrace("OfdPathLock no lock on %s (errno %d)", path_.c_str(), error);
+    }
 }
 
 OfdPathLock::~OfdPathLock() {
     if (fd_ >= 0) {
-        // Removed while still locked: a waiter that opened the old file notices and retries.
-        unlink(path_.c_str());
-        close(fd_);
+        OfdUnlockPath(path_, fd_);
     }
 }

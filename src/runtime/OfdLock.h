@@ -12,9 +12,19 @@
 int OfdLock(int fd, bool exclusive, bool wait);
 void OfdUnlock(int fd);
 
+// close() without acting on a pending thread cancellation: descriptors are closed in
+// destructors, where a cancellation's unwinding would end the process.
+void CloseNoCancel(int fd);
+
+// Opens (creating it) and exclusively locks a lock file; answers the descriptor, or -1 with
+// *error set (EAGAIN: held elsewhere, when not waiting). Safe against the unlink race: after
+// locking, the file is checked to still be the one at the path, else it is locked again.
+int OfdLockPath(const std::string& path, bool wait, int* error);
+// Removes the lock file while still holding it, then closes it.
+void OfdUnlockPath(const std::string& path, int fd);
+
 // A lock file next to another file, held exclusively while the object lives and removed when it
-// is released. Waits for other holders. Safe against the unlink race: after locking, the lock
-// file is checked to still be the one at the path, else the lock is taken again.
+// is released. Waits for other holders.
 class OfdPathLock {
 public:
     explicit OfdPathLock(const std::string& lockPath);

@@ -86,9 +86,12 @@ struct PositionCase {
 
 TEST(SettingsFormats, PositionsAreWrittenAsHoursMinutesSecondsMilliseconds) {
     const PositionCase cases[] = {
-        {0, "0:00:00.000"},         {3723500, "1:02:03.500"},  // one hour, two minutes, three and a
-                                                               // half seconds
-        {-1500, "-0:00:01.500"},    {59999, "0:00:59.999"},   {360000000, "100:00:00.000"},
+        {0, "0:00:00.000"},
+        {3723500, "1:02:03.500"},  // one hour, two minutes, three and a
+                                   // half seconds
+        {-1500, "-0:00:01.500"},
+        {59999, "0:00:59.999"},
+        {360000000, "100:00:00.000"},
         {-3723500, "-1:02:03.500"},
     };
     TempFolder dir;

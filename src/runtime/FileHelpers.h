@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Whole-file and folder helpers. None shows a message; callers report failures.
+
+// The first 65536 bytes of a file at most; nullopt when it cannot be opened or is empty.
+std::optional<std::string> FileReadText(const std::string& path);
+inline constexpr size_t kFileReadTextLimit = 65536;
+// The whole file, any size; nullopt when it cannot be opened.
+std::optional<std::string> FileReadAll(const std::string& path);
+// Creates or truncates the file and writes the text.
+bool FileWriteText(const std::string& path, std::string_view text);
+
+// Whether another program has the file open. Where the file system grants leases, a write
+// lease is tried (it is refused while anyone else has the file open); elsewhere a file
+// changed within the last two seconds counts as open. An exclusive LFile open elsewhere also
+// counts. A missing file is not in use.
+bool FileInUse(const std::string& path);
+
+// Deletes every file directly in the folder (names beginning with '.' are left alone) and then
+// the folder; true when the folder is gone.
+bool DeleteFolderAndFiles(const std::string& folder);
+// The same, after doing so for every sub-folder whose name contains no '.'.
+bool DeleteFolderAndFilesRecursive(const std::string& folder);
