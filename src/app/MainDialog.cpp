@@ -384,8 +384,8 @@ void MainDialog::InitDialog() {
 void MainDialog::EvOwnArguments() {
     DebugTrace("MainDialog::EvOwnArguments");
     EvRunArguments(ownArguments, false);
-    pRunLock.reset();
     DebugTrace("MainDialog::EvOwnArguments run lock released");
+    pRunLock.reset();
 }
 
 void MainDialog::EvRunArgumentsArrived() {

@@ -1,0 +1,198 @@
+// Runs the real program twice, the way a user's second start does.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/SingleInstance.h"
+#include "runtime/OfdLock.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kGenerousMs = 60000;
+
+class SecondStartTest : public ::testing::Test {
+protected:
+    SecondStartTest() {
+        char szTemplate[] = "/tmp/orvanta-start-XXXXXX";
+        root = mkdtemp(szTemplate);
+        fs::create_directories(root / "data" / "Current");
+        fs::create_directories(root / "data" / "Done");
+        fs::create_directories(root / "config");
+    }
+    ~SecondStartTest() override {
+        for (auto& pProcess : processes) {
+            if (pProcess->state() != QProcess::NotRunning) {
+                pProcess->kill();
+                pProcess->waitForFinished(kGenerousMs);
+            }
+        }
+        fs::remove_all(root);
+    }
+
+    QProcess& Start(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANTA_DATA_DIR", QString::fromStdString((root / "data").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+        environment.insert("ORVANTA_DEBUG_LOG", QString::fromStdString(LogPath()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        auto pProcess = std::make_unique<QProcess>();
+        pProcess->setProcessEnvironment(environment);
+        pProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pProcess->start(QStringLiteral(ORVANTA_BINARY_DIR "/src/app/orvanta"), arguments);
+        EXPECT_TRUE(pProcess->waitForStarted(kGenerousMs));
+        processes.push_back(std::move(pProcess));
+        return *processes.back();
+    }
+
+    // Runs a second start to its end and answers its exit code.
+    int RunSecond(const QStringList& arguments) {
+        QProcess& second = Start(arguments);
+        EXPECT_TRUE(second.waitForFinished(kGenerousMs));
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    // The first start, once it serves later starts.
+    QProcess& StartFirst() {
+        QProcess& first = Start({});
+        EXPECT_TRUE(WaitForLog("run lock released"));
+        return first;
+    }
+
+    void EndFirst(QProcess& first) {
+        EXPECT_EQ(RunSecond({"-exit"}), 0);
+        EXPECT_TRUE(first.waitForFinished(kGenerousMs));
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+
+    std::string LogPath() const { return (root / "log").string(); }
+
+    std::vector<std::string> LogLines() const {
+        std::ifstream in(LogPath());
+        std::vector<std::string> lines;
+        for (std::string szLine; std::getline(in, szLine);) {
+            // Drop the time stamp: "hh:mm:ss.mmm text".
+            lines.push_back(szLine.size() > 13 ? szLine.substr(13) : szLine);
+        }
+        return lines;
+    }
+
+    bool WaitForLog(const std::string& szText) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& szLine : LogLines()) {
+                if (szLine.find(szText) != std::string::npos) {
+                    return true;
+                }
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // A dictation in "Current" as a loader leaves it: record, audio and notes.
+    fs::path AddDictation(const std::string& szBase, const std::string& szLoadFile) {
+        fs::path dat = root / "data" / "Current" / (szBase + ".dat");
+        SettingsWriteString(dat.string(), "file", "name", szBase);
+        SettingsWriteString(dat.string(), "file", "loadfile", szLoadFile);
+        SettingsWriteInt(dat.string(), "file", "date", 1700000000);
+        std::ofstream(root / "data" / "Current" / (szBase + ".wav")) << "RIFF";
+        std::ofstream(root / "data" / "Current" / (szBase + ".txt")) << "notes";
+        return dat;
+    }
+
+    std::vector<std::string> FilesIn(const std::string& szFolder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root / "data" / szFolder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(SecondStartTest, SecondStartWithExitEndsTheFirst) {
+    QProcess& first = StartFirst();
+    EndFirst(first);
+}
+
+TEST_F(SecondStartTest, DeleteFileWithAnUnknownPathDeletesNothing) {
+    AddDictation("00000001", "/incoming/Smith Letter.dct");
+    QProcess& first = StartFirst();
+    EXPECT_EQ(RunSecond({"-deletefile", "/incoming/never loaded.dct"}), 0);
+    EXPECT_EQ(FilesIn("Current"),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
+    EXPECT_TRUE(FilesIn("Done").empty());
+    EndFirst(first);
+}
+
+// Two starts wait while the run lock is taken; whichever gets it first runs the window and
+// works off its own arguments before the other is let in and served.
+TEST_F(SecondStartTest, StartDuringTheFirstOnesInitialisationIsServedAfterIt) {
+    auto pHeld = std::make_unique<OfdPathLock>(RunLockPath((root / "data").string()));
+    ASSERT_TRUE(pHeld->Held());
+    QProcess& a = Start({"-front"});
+    QProcess& b = Start({"-front", "-front"});
+    QThread::msleep(300);
+    EXPECT_TRUE(LogLines().empty());  // both wait for the lock
+    pHeld.reset();
+
+    ASSERT_TRUE(WaitForLog("handed to the running Orvanta"));
+    std::vector<std::string> expected{
+        "main run lock taken",
+        "MainDialog::EvOwnArguments",
+        "",  // own arguments: 2 or 3, depending on which start came first
+        "MainDialog::EvOwnArguments run lock released",
+        "main run lock taken",
+        "",  // the other's arguments, from the socket
+        "main arguments handed to the running Orvanta (done)",
+    };
+    std::vector<std::string> lines;
+    for (const std::string& szLine : LogLines()) {
+        if (szLine.rfind("main ", 0) == 0 || szLine.rfind("MainDialog::EvOwnArguments", 0) == 0 ||
+            szLine.rfind("MainDialog::EvRunArguments", 0) == 0) {
+            lines.push_back(szLine);
+        }
+    }
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!expected[i].empty()) {
+            EXPECT_EQ(lines[i], expected[i]) << i;
+        }
+    }
+    EXPECT_NE(lines[2], lines[5]);
+    EXPECT_EQ(lines[2].rfind("MainDialog::EvRunArguments", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("MainDialog::EvRunArguments", 0), 0u);
+
+    // The forwarding start ends by itself; the window stays.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+    while (a.state() != QProcess::NotRunning && b.state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < deadline) {
+        a.waitForFinished(20);
+        b.waitForFinished(20);
+    }
+    QProcess& forwarded = a.state() == QProcess::NotRunning ? a : b;
+    QProcess& window = &forwarded == &a ? b : a;
+    EXPECT_EQ(forwarded.state(), QProcess::NotRunning);
+    EXPECT_EQ(forwarded.exitCode(), 0);
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EndFirst(window);
+}
+
+}  // namespace
