@@ -1,24 +1,19 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "loading/DctFormat.h"
+#include "runtime/LFile.h"
 
 // A file read or written by the container code: positional reads for the reader, sequential
 // writes with one patch for the writer, and plain block writes for the files a load extracts.
 class DCTFile : public DCTInput, public DCTOutput {
 public:
-    DCTFile() = default;
-    DCTFile(const DCTFile&) = delete;
-    DCTFile& operator=(const DCTFile&) = delete;
-    ~DCTFile() override { Close(); }
-
-    bool OpenRead(const std::string& szPath);
-    // Creates the file, replacing any old one.
+    // For reading, sharing reading; retried for up to waitMs while a writer holds the file.
+    bool OpenRead(const std::string& szPath, int nWaitMs);
+    // For reading and writing without sharing, replacing any old file.
     bool Create(const std::string& szPath);
-    void Close();
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
 
     uint64_t Size() override { return m_uSize; }
     size_t ReadAt(uint64_t uOffset, void* pBuffer, size_t uLength) override;
@@ -26,15 +21,9 @@ public:
     bool WriteAt(uint64_t uOffset, const void* pData, size_t uLength) override;
 
 private:
-    std::FILE* m_pFile = nullptr;
+    LFile m_file;
     uint64_t m_uSize = 0;
 };
 
-// The whole of a file, or an empty text when it cannot be read.
-std::string DCTReadWholeFile(const std::string& szPath);
-// Creates the file with the text as its content.
-bool DCTWriteWholeFile(const std::string& szPath, const std::string& szText);
-
-// A record's companion files share its path without the extension: "Current/00000012" for
-// "Current/00000012.dat".
-std::string DCTRecordBase(const std::string& szDatPath);
+// The whole of a file opened as OpenRead does; empty when it cannot be read.
+std::string DCTReadWholeFile(const std::string& szPath, int nWaitMs);

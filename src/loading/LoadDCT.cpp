@@ -6,9 +6,14 @@
 #include "loading/DctFile.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
+#include "runtime/FilePaths.h"
 #include "runtime/Settings.h"
 
 namespace {
+
+// A recorder or copy may still hold the container for a moment.
+constexpr int CONTAINER_OPEN_WAIT_MS = 1000;
+constexpr int HEADER_OPEN_WAIT_MS = 50;
 
 constexpr const char* CODEC_MESSAGE =
     "Unable to open dct or wav file because audio compression codec is not installed on this "
@@ -90,7 +95,7 @@ bool AlwaysProceed(uint64_t) {
 
 void ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
                                 const LoadDCTProcess& load) {
-    std::string szBase = DCTRecordBase(load.szDatPath);
+    std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
     if (layout.notes.uLength > 0) {
         ExtractRegion(input, layout.notes, pKey, szBase + ".txt", AlwaysProceed);
     }
@@ -137,7 +142,7 @@ std::string DCTKeyText(uint32_t uSenderId) {
 int Process(LProcessController& controller, const LoadDCTProcess& load) {
     controller.SetProgress(0);
     DCTFile container;
-    if (!container.OpenRead(load.szContainerPath)) {
+    if (!container.OpenRead(load.szContainerPath, CONTAINER_OPEN_WAIT_MS)) {
         DebugTrace("Process(LoadDCTProcess) cannot open the container");
         return LPROCESS_FAILED;
     }
@@ -166,14 +171,16 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     controller.SetProgress(0.06);
     ExtractNotesAndAttachments(container, layout, pKey, load);
     SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
-    return ExtractTracks(controller, container, layout, pKey, DCTRecordBase(load.szDatPath));
+    return ExtractTracks(controller, container, layout, pKey,
+                         _ApplyNewFileExtension(load.szDatPath, ""));
 }
 
 bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {
     summary = {};
     DCTFile container;
     DCTPreamble preamble;
-    if (!container.OpenRead(szPath) || DCTReadPreamble(container, preamble) != DCTError::None) {
+    if (!container.OpenRead(szPath, HEADER_OPEN_WAIT_MS) ||
+        DCTReadPreamble(container, preamble) != DCTError::None) {
         return false;
     }
     summary.uSenderId = preamble.uSenderId;

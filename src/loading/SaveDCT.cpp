@@ -6,12 +6,17 @@
 
 #include "loading/DctFile.h"
 #include "loading/LoadDCT.h"
+#include "runtime/FileHelpers.h"
+#include "runtime/FilePaths.h"
 #include "runtime/RegistryStore.h"
 #include "runtime/Settings.h"
 
 namespace {
 
 constexpr size_t ATTACHMENTS_MAX = 255;
+// Another program (a word processor, a player) may hold a file for a moment.
+constexpr int ATTACHMENT_OPEN_WAIT_MS = 200;
+constexpr int TRACK_OPEN_WAIT_MS = 100;
 
 DCTHead ReadHead(const std::string& szDatPath, int nTracks) {
     DCTHead head;
@@ -25,13 +30,14 @@ DCTHead ReadHead(const std::string& szDatPath, int nTracks) {
     }
     head.details.uPriority =
         uint8_t(SettingsReadInt(szDatPath, "file", "priority", DCT_DEFAULT_PRIORITY));
-    std::string szBase = DCTRecordBase(szDatPath);
-    head.szNotes = DCTReadWholeFile(szBase + ".txt");
+    std::string szBase = _ApplyNewFileExtension(szDatPath, "");
+    head.szNotes = FileReadAll(szBase + ".txt").value_or("");
     size_t nAttachments = size_t(
         std::clamp<int>(SettingsCountGet(szDatPath, "attachments", ""), 0, int(ATTACHMENTS_MAX)));
     for (size_t i = 0; i < nAttachments; i++) {
         std::string szName = SettingsReadString(szDatPath, "attachments", std::to_string(i));
-        head.attachments.push_back({szName, DCTReadWholeFile(szBase + szName)});
+        head.attachments.push_back(
+            {szName, DCTReadWholeFile(szBase + szName, ATTACHMENT_OPEN_WAIT_MS)});
     }
     head.nTracks = uint32_t(nTracks);
     return head;
@@ -55,7 +61,7 @@ uint16_t ChooseVersion(bool bEncrypted, int nTracksKept) {
 int WriteTrack(LProcessController& controller, DCTWriter& writer, const std::string& szPath,
                double dStart, double dShare) {
     DCTFile track;
-    track.OpenRead(szPath);
+    track.OpenRead(szPath, TRACK_OPEN_WAIT_MS);
     uint64_t uLength = std::min<uint64_t>(track.Size(), UINT32_MAX);
     writer.BeginTrack(uint32_t(uLength));
     std::vector<uint8_t> block(DCT_BLOCK_BYTES);
@@ -96,7 +102,7 @@ int Process(LProcessController& controller, const SaveDCTProcess& save) {
     DCTWriter writer(container, bEncrypted ? &key : nullptr);
     writer.WriteHead(head);
     controller.SetProgress(0.1);
-    std::string szBase = DCTRecordBase(save.szDatPath);
+    std::string szBase = _ApplyNewFileExtension(save.szDatPath, "");
     for (int i = 1; i <= nTracks; i++) {
         std::string szTrack =
             nTracksKept <= 0 ? szBase + ".wav" : szBase + "_" + std::to_string(i) + ".owf";

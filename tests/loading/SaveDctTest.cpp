@@ -10,6 +10,7 @@
 #include "loading/LoadDCT.h"
 #include "loading/SaveDCT.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FilePaths.h"
 #include "runtime/RegistryStore.h"
 #include "runtime/Settings.h"
 
@@ -81,8 +82,8 @@ TEST_F(SaveDctTest, SavedContainerLoadsBackWithTheSameRecordAndFiles) {
         std::string szSecond = LoadRecord(saved, 2);
 
         EXPECT_EQ(RecordWithoutLoadKeys(szSecond), RecordWithoutLoadKeys(szFirst));
-        std::string szBase1 = DCTRecordBase(szFirst);
-        std::string szBase2 = DCTRecordBase(szSecond);
+        std::string szBase1 = _ApplyNewFileExtension(szFirst, "");
+        std::string szBase2 = _ApplyNewFileExtension(szSecond, "");
         for (const char* szSuffix : {".txt", "letter.doc", "Default.xls"}) {
             EXPECT_EQ(ReadText(szBase2 + szSuffix), ReadText(szBase1 + szSuffix)) << szSuffix;
         }
