@@ -12,6 +12,7 @@ bool SuggestImaAdpcmFormat(LWaveFormat& format);
 std::unique_ptr<LCodecDecoder> OpenMsAdpcmDecoder(const LWaveFormat& format);
 std::unique_ptr<LCodecEncoder> OpenMsAdpcmEncoder(const LWaveFormat& format);
 bool SuggestMsAdpcmFormat(LWaveFormat& format);
+std::unique_ptr<LCodecDecoder> OpenMp3Decoder(const LWaveFormat& format);
 
 namespace {
 
@@ -22,6 +23,7 @@ const LCodecEntry g_aCodecTable[] = {
     {WAVE_FORMAT_MULAW, OpenSampleDecoder, OpenSampleEncoder, SuggestSampleFormat},
     {WAVE_FORMAT_IMA_ADPCM, OpenImaAdpcmDecoder, OpenImaAdpcmEncoder, SuggestImaAdpcmFormat},
     {WAVE_FORMAT_ADPCM, OpenMsAdpcmDecoder, OpenMsAdpcmEncoder, SuggestMsAdpcmFormat},
+    {WAVE_FORMAT_MPEGLAYER3, OpenMp3Decoder, nullptr, nullptr},
 };
 
 }  // namespace
