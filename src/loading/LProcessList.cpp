@@ -1,0 +1,136 @@
+#include "loading/LProcessList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/DebugLog.h"
+#include "runtime/LFile.h"
+
+namespace {
+
+// Another thread or process holds the queue only for one short read or write.
+constexpr int QUEUE_OPEN_WAIT_MS = 5000;
+
+void StoreHeader(uint8_t* pBytes, const LProcessListHeader& header) {
+    const uint32_t uWords[3] = {header.uVersion, header.uFailCount, header.uSizeOfT};
+    const int nWidths[3] = {2, 2, 4};
+    for (int w = 0, iByte = 0; w < 3; w++) {
+        for (int i = 0; i < nWidths[w]; i++) {
+            pBytes[iByte++] = uint8_t(uWords[w] >> (8 * i));
+        }
+    }
+}
+
+LProcessListHeader LoadHeader(const uint8_t* pBytes) {
+    LProcessListHeader header;
+    header.uVersion = uint16_t(pBytes[0] | pBytes[1] << 8);
+    header.uFailCount = uint16_t(pBytes[2] | pBytes[3] << 8);
+    header.uSizeOfT = uint32_t(pBytes[4]) | uint32_t(pBytes[5]) << 8 | uint32_t(pBytes[6]) << 16 |
+                      uint32_t(pBytes[7]) << 24;
+    return header;
+}
+
+bool WriteHeader(LFile& file, const LProcessListHeader& header) {
+    uint8_t bytes[LPROCESSLIST_HEADER_BYTES];
+    StoreHeader(bytes, header);
+    file.Seek(0, LFileSeek::Begin);
+    return file.Write(bytes, sizeof(bytes)) == long(sizeof(bytes));
+}
+
+// Why a header found at start cannot be resumed; null when it can.
+const char* RefuseHeader(const LProcessListHeader& header, size_t uItemSize) {
+    if (header.uVersion != LPROCESSLIST_VERSION) {
+        return "plh.uVersion != LPROCESSLIST_VERSION";
+    }
+    if (header.uSizeOfT != uItemSize) {
+        return "plh.uSizeOfT != sizeof(T)";
+    }
+    if (header.uFailCount > 1) {
+        return "plh.uFailCount > 1 so abandon it!";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+size_t LProcessListFile::Resume() {
+    LFile file;
+    if (!file.Open(m_szPath, LFILE_READ | LFILE_WRITE, LFILE_SHARE_NONE,
+                   LFileDisposition::OpenAlways)) {
+        return 0;
+    }
+    uint8_t bytes[LPROCESSLIST_HEADER_BYTES];
+    long nRead = file.Read(bytes, sizeof(bytes));
+    const char* szRefusal = "empty file";
+    LProcessListHeader header;
+    if (nRead == long(sizeof(bytes))) {
+        header = LoadHeader(bytes);
+        szRefusal = RefuseHeader(header, m_uItemSize);
+    }
+    if (szRefusal) {
+        DebugTrace("LProcessListThread<T>::SetListFilePath %s", szRefusal);
+        file.Close();
+        std::remove(m_szPath.c_str());
+        return 0;
+    }
+    header.uFailCount++;
+    WriteHeader(file, header);
+    return size_t(file.GetFileSizeBytes() - LPROCESSLIST_HEADER_BYTES) / m_uItemSize;
+}
+
+bool LProcessListFile::Append(const void* pItem) {
+    LFile file;
+    if (!file.OpenRetry(m_szPath, LFILE_READ | LFILE_WRITE, LFILE_SHARE_READ, QUEUE_OPEN_WAIT_MS,
+                        LFileDisposition::OpenAlways)) {
+        return false;
+    }
+    if (file.GetFileSizeBytes() == 0 && !WriteHeader(file, {1, 0, uint32_t(m_uItemSize)})) {
+        return false;
+    }
+    file.Seek(0, LFileSeek::End);
+    return file.Write(pItem, m_uItemSize) == long(m_uItemSize);
+}
+
+LProcessListRead LProcessListFile::ReadFirst(void* pItem) {
+    LFile file;
+    if (!file.OpenRetry(m_szPath, LFILE_READ, LFILE_SHARE_READ, QUEUE_OPEN_WAIT_MS,
+                        LFileDisposition::OpenExisting)) {
+        return LProcessListRead::Empty;
+    }
+    file.Seek(LPROCESSLIST_HEADER_BYTES, LFileSeek::Begin);
+    long nRead = file.Read(pItem, m_uItemSize);
+    file.Close();
+    if (nRead == long(m_uItemSize)) {
+        return LProcessListRead::Item;
+    }
+    if (nRead > 0) {
+        DebugTrace(
+            "LProcessListThread<T>::ThreadFunction file data does not match sizeof(T) - "
+            "possibly corrupted");
+        std::remove(m_szPath.c_str());
+        return LProcessListRead::Corrupt;
+    }
+    return LProcessListRead::Empty;
+}
+
+void LProcessListFile::RemoveFirst() {
+    LFile file;
+    if (!file.OpenRetry(m_szPath, LFILE_READ | LFILE_WRITE, LFILE_SHARE_NONE, QUEUE_OPEN_WAIT_MS,
+                        LFileDisposition::OpenAlways)) {
+        return;
+    }
+    long long nSize = file.GetFileSizeBytes();
+    size_t nItems = nSize < 9 ? 0 : size_t(nSize - LPROCESSLIST_HEADER_BYTES) / m_uItemSize;
+    file.Seek(0, LFileSeek::Begin);
+    if (nItems > 1) {
+        std::vector<uint8_t> rest((nItems - 1) * m_uItemSize);
+        file.Seek(static_cast<long long>(LPROCESSLIST_HEADER_BYTES + m_uItemSize),
+                  LFileSeek::Begin);
+        long nRead = file.Read(rest.data(), rest.size());
+        rest.resize(size_t(std::max(nRead, 0L)));
+        WriteHeader(file, {1, 0, uint32_t(m_uItemSize)});
+        file.Write(rest.data(), rest.size());
+    }
+    file.Truncate();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The file of a persistent work queue: an 8-byte little-endian header {version, fail count,
+// item size} followed by fixed-size items, first item first. An empty queue is a missing or
+// empty file, or a header alone. The file is shared between threads and processes through
+// exclusive opens retried while another holder has it.
+inline constexpr uint16_t LPROCESSLIST_VERSION = 1;
+inline constexpr size_t LPROCESSLIST_HEADER_BYTES = 8;
+
+struct LProcessListHeader {
+    uint16_t uVersion = LPROCESSLIST_VERSION;
+    uint16_t uFailCount = 0;  // program starts since the first item last completed
+    uint32_t uSizeOfT = 0;
+};
+
+enum class LProcessListRead { Item, Empty, Corrupt };
+
+class LProcessListFile {
+public:
+    explicit LProcessListFile(size_t uItemSize) : m_uItemSize(uItemSize) {}
+
+    void SetPath(const std::string& szPath) { m_szPath = szPath; }
+    const std::string& Path() const { return m_szPath; }
+
+    // At program start: counts the start in the header and answers the number of items
+    // waiting. A file with another version or item size, or one whose first item has
+    // already failed to finish twice, is deleted (answer 0).
+    size_t Resume();
+    // Appends an item (a fresh header first when the file is empty).
+    bool Append(const void* pItem);
+    // Reads the first item. A file that ends inside the first item is deleted as corrupt.
+    LProcessListRead ReadFirst(void* pItem);
+    // Drops the first item; the header's fail count starts again from 0.
+    void RemoveFirst();
+
+private:
+    size_t m_uItemSize;
+    std::string m_szPath;
+};
