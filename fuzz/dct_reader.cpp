@@ -1,10 +1,17 @@
 // The .dct container reader on arbitrary bytes: the layout parse, every region streamed with and
-// without a key, and the file names given to attachments.
+// without a key, the file names given to attachments, the header summary, and a whole load
+// into a record, after which every file written must lie beside that record.
+#include <stdlib.h>
+
 #include <cstdint>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "loading/DctFormat.h"
+#include "loading/LoadDCT.h"
+#include "runtime/DataFolders.h"
+#include "runtime/FileHelpers.h"
+#include "runtime/Settings.h"
 
 namespace {
 
@@ -32,9 +39,58 @@ void CheckStoredName(const std::string& szDisplayName) {
     }
 }
 
+class QuietController : public LProcessController {
+public:
+    void SetText(const std::string&, int) override {}
+    void SetProgress(double) override {}
+    bool IsStopped() override { return false; }
+    int Wait(int) override { return 0; }
+    int WaitForHandle(int, int) override { return 0; }
+    void SetError(const std::string&) override {}
+};
+
+namespace fs = std::filesystem;
+
+// Loads the bytes as a container into record 00000001 and checks where files went.
+void LoadIntoRecord(const uint8_t* pData, size_t uSize) {
+    std::string szContainer = DataFolder() + "/fuzz.dct";
+    std::string szBase = CurrentFolder() + "/00000001";
+    FileWriteText(szContainer, std::string_view(reinterpret_cast<const char*>(pData), uSize));
+    DCTHeaderSummary summary;
+    DCTLoadHeader(szContainer, summary);
+    QuietController controller;
+    Process(controller, LoadDCTProcess{szContainer, szBase + ".wav", szBase + ".dat"});
+    for (const auto& entry : fs::recursive_directory_iterator(DataFolder())) {
+        std::string szPath = entry.path().string();
+        bool bExpected =
+            szPath == szContainer || szPath == SettingsFile() || szPath == CurrentFolder() ||
+            szPath == DoneFolder() || szPath == StatusFolder() ||
+            (szPath.starts_with(szBase) && entry.path().parent_path() == CurrentFolder());
+        if (!bExpected) {
+            std::abort();
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(CurrentFolder())) {
+        fs::remove(entry.path());
+    }
+}
+
 }  // namespace
 
+// The load writes files: never into a real data folder.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!getenv("ORVANTA_DATA_DIR")) {
+        static std::string szFolder = (fs::temp_directory_path() / "orvanta-fuzz-XXXXXX").string();
+        setenv("ORVANTA_DATA_DIR", mkdtemp(szFolder.data()), 1);
+    }
+    DataFoldersReset();
+    SettingsWriteString(SettingsFile(), "encrypt", "key4711", "fuzz key");
+    SettingsWriteString(SettingsFile(), "encrypt", "key0", "fuzz key");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize) {
+    LoadIntoRecord(pData, uSize);
     DCTMemoryInput input({pData, uSize});
     DCTPreamble preamble;
     if (DCTReadPreamble(input, preamble) != DCTError::None || preamble.IsCancelNotice()) {

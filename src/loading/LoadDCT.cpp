@@ -15,12 +15,6 @@ namespace {
 constexpr int CONTAINER_OPEN_WAIT_MS = 1000;
 constexpr int HEADER_OPEN_WAIT_MS = 50;
 
-constexpr const char* CODEC_MESSAGE =
-    "Unable to open dct or wav file because audio compression codec is not installed on this "
-    "computer or file is corrupt. If the problem persists see "
-    "https://www.brannoch.com/orvanta/codecs for more information about codecs. You might need "
-    "to install further Audio Compression Manager codecs from your Windows CD-ROM. If it is a wav "
-    "file, try to open it with Windows Media Player to auto-install codecs.";
 constexpr const char* NO_KEY_MESSAGE =
     "Unable to load an encrypted recording because encryption key has not been supplied for the "
     "user who created the file. Please enter the user encryption key and ask the user to send "
