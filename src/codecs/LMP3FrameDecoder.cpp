@@ -1,7 +1,6 @@
 #include "codecs/LMP3FrameDecoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "codecs/Mp3Stereo.h"
@@ -15,10 +14,16 @@ const Mp3BandTable& BandsOf(const MP3Header& header) {
     return kMp3Bands[header.iVersion * 3 + header.iSampleRate];
 }
 
+// Rounds to the nearest chain sample without a branch: adding 1.5 x 2^23 leaves the integer
+// in the low mantissa bits (the value is limited to well below 2^22 first).
 int32_t ToChainSample(float f) {
     constexpr float kScale = 524288.0f;  // 1.0 = 16-bit full scale (32768 << 4)
-    const float fLimit = static_cast<float>(LMP3FrameDecoder::kPeak);
-    return static_cast<int32_t>(std::lrint(std::clamp(f * kScale, -fLimit, fLimit)));
+    constexpr float kLimit = static_cast<float>(LMP3FrameDecoder::kPeak);
+    constexpr float kMagic = 12582912.0f;
+    const float fShifted = std::clamp(f * kScale, -kLimit, kLimit) + kMagic;
+    int32_t nBits;
+    std::memcpy(&nBits, &fShifted, sizeof(nBits));
+    return nBits - 0x4b400000;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "codecs/Mp3Header.h"
 
+#include <algorithm>
+
 #include "runtime/DebugLog.h"
 
 namespace {
@@ -33,6 +35,13 @@ void TraceRejected(MP3Header::Check check) {
 }
 
 }  // namespace
+
+int Mp3MemoryReader::ReadBytes(uint8_t* pBytes, int nBytes) {
+    const size_t nCopy = std::min<size_t>(static_cast<size_t>(std::max(nBytes, 0)), Left());
+    std::copy_n(m_pData + m_iNext, nCopy, pBytes);
+    m_iNext += nCopy;
+    return static_cast<int>(nCopy);
+}
 
 MP3Header::Check MP3Header::Parse(uint32_t uWord) {
     if ((uWord >> 24) != 0xff || ((uWord >> 16) & 0xe0) != 0xe0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Where headers and frame bodies come from: a file with its byte budget, or a memory buffer.
@@ -8,6 +9,21 @@ public:
     virtual ~Mp3ByteReader() = default;
     // Reads up to nBytes and returns how many were read (fewer only at the end).
     virtual int ReadBytes(uint8_t* pBytes, int nBytes) = 0;
+};
+
+// Bytes held in memory.
+class Mp3MemoryReader : public Mp3ByteReader {
+public:
+    Mp3MemoryReader(const uint8_t* pData, size_t nBytes) : m_pData(pData), m_nBytes(nBytes) {}
+
+    int ReadBytes(uint8_t* pBytes, int nBytes) override;
+    size_t Position() const { return m_iNext; }
+    size_t Left() const { return m_nBytes - m_iNext; }
+
+private:
+    const uint8_t* m_pData;
+    size_t m_nBytes;
+    size_t m_iNext = 0;
 };
 
 // One MPEG audio layer III frame header (ISO/IEC 11172-3 2.4.1.3, ISO/IEC 13818-3 2.4.1.3).

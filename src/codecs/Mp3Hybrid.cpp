@@ -5,12 +5,12 @@
 #include <cstring>
 #include <numbers>
 
+#include "codecs/Mp3Dct.h"
+
 namespace {
 
 struct HybridTables {
     float aafWindow[4][36];  // long-block windows by block type; entry 2 is the short window
-    float aafCos18[18][18];  // DCT-IV kernel cos(pi / 72 (2m + 1)(2k + 1))
-    float aafCos6[6][6];     // DCT-IV kernel cos(pi / 24 (2m + 1)(2k + 1))
     float afAliasCs[8];
     float afAliasCa[8];
 };
@@ -31,16 +31,6 @@ HybridTables MakeTables() {
                                      : fLong;
         t.aafWindow[2][i] = i < 12 ? static_cast<float>(std::sin(pi / 12 * (i + 0.5))) : 0.0f;
     }
-    for (int m = 0; m < 18; ++m) {
-        for (int k = 0; k < 18; ++k) {
-            t.aafCos18[m][k] = static_cast<float>(std::cos(pi / 72 * (2 * m + 1) * (2 * k + 1)));
-        }
-    }
-    for (int m = 0; m < 6; ++m) {
-        for (int k = 0; k < 6; ++k) {
-            t.aafCos6[m][k] = static_cast<float>(std::cos(pi / 24 * (2 * m + 1) * (2 * k + 1)));
-        }
-    }
     // Alias-reduction coefficients, ISO/IEC 11172-3 Table B.9.
     static constexpr double kCi[8] = {-0.6,   -0.535, -0.33,   -0.185,
                                       -0.095, -0.041, -0.0142, -0.0037};
@@ -52,10 +42,7 @@ HybridTables MakeTables() {
     return t;
 }
 
-const HybridTables& Tables() {
-    static const HybridTables tables = MakeTables();
-    return tables;
-}
+const HybridTables kTables = MakeTables();
 
 void Reorder(const Mp3BandTable& bands, int iFirstBand, float* pfLines) {
     float afCopy[576];
@@ -73,7 +60,7 @@ void Reorder(const Mp3BandTable& bands, int iFirstBand, float* pfLines) {
 }
 
 void AliasReduce(float* pfLines, int nBoundaries) {
-    const HybridTables& t = Tables();
+    const HybridTables& t = kTables;
     for (int sb = 1; sb <= nBoundaries; ++sb) {
         float* pfUpper = pfLines + 18 * sb;
         for (int i = 0; i < 8; ++i) {
@@ -87,15 +74,8 @@ void AliasReduce(float* pfLines, int nBoundaries) {
 
 // 36-point IMDCT through an 18-point DCT-IV and its symmetries, then the window.
 void LongImdct(const float* pfIn, const float* pfWindow, float* pfOut) {
-    const HybridTables& t = Tables();
     float afY[18];
-    for (int m = 0; m < 18; ++m) {
-        float fSum = 0.0f;
-        for (int k = 0; k < 18; ++k) {
-            fSum += pfIn[k] * t.aafCos18[m][k];
-        }
-        afY[m] = fSum;
-    }
+    Mp3DctIV<18>::Transform(pfIn, afY);
     for (int i = 0; i < 9; ++i) {
         pfOut[i] = afY[i + 9] * pfWindow[i];
         pfOut[27 + i] = -afY[i] * pfWindow[27 + i];
@@ -107,18 +87,14 @@ void LongImdct(const float* pfIn, const float* pfWindow, float* pfOut) {
 
 // Three 12-point IMDCTs over the interleaved windows, overlapped into 36 samples.
 void ShortImdct(const float* pfIn, float* pfOut) {
-    const HybridTables& t = Tables();
+    const HybridTables& t = kTables;
     const float* pfWindow = t.aafWindow[2];
     std::fill(pfOut, pfOut + 36, 0.0f);
     for (int win = 0; win < 3; ++win) {
+        const float afIn[6] = {pfIn[win],     pfIn[3 + win],  pfIn[6 + win],
+                               pfIn[9 + win], pfIn[12 + win], pfIn[15 + win]};
         float afY[6];
-        for (int m = 0; m < 6; ++m) {
-            float fSum = 0.0f;
-            for (int k = 0; k < 6; ++k) {
-                fSum += pfIn[3 * k + win] * t.aafCos6[m][k];
-            }
-            afY[m] = fSum;
-        }
+        Mp3DctIV<6>::Transform(afIn, afY);
         float* pfWin = pfOut + 6 + 6 * win;
         for (int i = 0; i < 3; ++i) {
             pfWin[i] += afY[i + 3] * pfWindow[i];
@@ -150,7 +126,7 @@ void Mp3HybridFilter::Process(const Mp3GranuleInfo& info, const Mp3BandTable& ba
         AliasReduce(pfLines, 1);
     }
     const int nActive = bShort ? 32 : std::min(32, nDataBands + 1);
-    const HybridTables& t = Tables();
+    const HybridTables& t = kTables;
     const int iLongType = info.bWindowSwitching && info.iBlockType != 2 ? info.iBlockType : 0;
     for (int sb = 0; sb < 32; ++sb) {
         float afOut[36] = {};

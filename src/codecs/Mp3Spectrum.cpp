@@ -1,7 +1,6 @@
 #include "codecs/Mp3Spectrum.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "codecs/Mp3Huffman.h"
 #include "runtime/DebugLog.h"
@@ -62,11 +61,9 @@ void Mp3Spectrum::Decode(const Mp3GranuleInfo& info, const Mp3BandTable& bands, 
 namespace {
 
 void RequantizeRun(const int* pnValues, int nCount, float fGain, float* pfOut) {
-    const float* pfPow43 = Mp3Numeric().afPow43;
+    const float* pfPow43 = Mp3Numeric().afSignedPow43 + 8206;
     for (int i = 0; i < nCount; ++i) {
-        const int n = pnValues[i];
-        const float f = pfPow43[std::abs(n)] * fGain;
-        pfOut[i] = n < 0 ? -f : f;
+        pfOut[i] = pfPow43[pnValues[i]] * fGain;
     }
 }
 

@@ -64,8 +64,10 @@ float WindowEntry(int i) {
 
 Mp3NumericTables* BuildNumeric() {
     auto* p = new Mp3NumericTables;
-    for (int i = 0; i < 8207; ++i) {
-        p->afPow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+    for (int i = 0; i <= 8206; ++i) {
+        const auto f = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+        p->afSignedPow43[8206 + i] = f;
+        p->afSignedPow43[8206 - i] = -f;
     }
     for (int i = 0; i < 256; ++i) {
         p->afGlobalGain[i] = static_cast<float>(std::pow(2.0, (i - 210) / 4.0));

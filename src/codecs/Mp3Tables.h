@@ -20,9 +20,9 @@ extern const uint8_t kMp3PartitionBands[6][3][4];
 
 // Numeric tables shared by every decoder, built on first use.
 struct Mp3NumericTables {
-    float afPow43[8207];           // i^(4/3)
-    float afGlobalGain[256];       // 2^((i - 210) / 4)
-    float afScaleFactor[65];       // 2^(-i / 2)
-    float afSynthesisWindow[512];  // D[i] of ISO/IEC 11172-3 Table B.3
+    float afSignedPow43[2 * 8206 + 1];  // sign(i) |i|^(4/3) for i = -8206..8206, at i + 8206
+    float afGlobalGain[256];            // 2^((i - 210) / 4)
+    float afScaleFactor[65];            // 2^(-i / 2)
+    float afSynthesisWindow[512];       // D[i] of ISO/IEC 11172-3 Table B.3
 };
 const Mp3NumericTables& Mp3Numeric();

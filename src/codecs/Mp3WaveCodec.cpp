@@ -9,25 +9,6 @@
 
 namespace {
 
-class Mp3MemoryReader : public Mp3ByteReader {
-public:
-    Mp3MemoryReader(const uint8_t* pData, size_t nBytes) : m_pData(pData), m_nBytes(nBytes) {}
-
-    int ReadBytes(uint8_t* pBytes, int nBytes) override {
-        const size_t nCopy = std::min<size_t>(nBytes, m_nBytes - m_iNext);
-        std::copy_n(m_pData + m_iNext, nCopy, pBytes);
-        m_iNext += nCopy;
-        return static_cast<int>(nCopy);
-    }
-    size_t Position() const { return m_iNext; }
-    size_t Left() const { return m_nBytes - m_iNext; }
-
-private:
-    const uint8_t* m_pData;
-    size_t m_nBytes;
-    size_t m_iNext = 0;
-};
-
 class Mp3WaveDecoder : public LCodecDecoder {
 public:
     explicit Mp3WaveDecoder(int nChannels) : m_nChannels(nChannels) {}

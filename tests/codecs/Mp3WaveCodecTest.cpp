@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "codecs/LCodec.h"
+#include "codecs/LMP3Source.h"
+#include "codecs/Mp3TestFiles.h"
+
+namespace {
+
+LWaveFormat Mp3Format(int nChannels, int nRate) {
+    LWaveFormat format;
+    format.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    format.nChannels = static_cast<uint16_t>(nChannels);
+    format.nSamplesPerSec = static_cast<uint32_t>(nRate);
+    format.nAvgBytesPerSec = 16000;
+    format.nBlockAlign = 1;
+    format.extra = {1, 0, 2, 0, 0, 0, 0x71, 0x01, 1, 0, 0x71, 0x05};
+    return format;
+}
+
+// Feeds the data in pieces of nPiece bytes the way a file source does: unused bytes stay at
+// the front of the input, the output has room for 8192 frames.
+std::vector<int16_t> DecodeInPieces(LCodecDecoder& decoder, const std::vector<uint8_t>& data,
+                                    size_t nPiece, int nChannels) {
+    std::vector<int16_t> out, block(8192 * nChannels);
+    std::vector<uint8_t> pending;
+    size_t iNext = 0;
+    for (int nRounds = 0; nRounds < 100000; ++nRounds) {
+        const size_t nTake = std::min(nPiece, data.size() - iNext);
+        pending.insert(pending.end(), data.begin() + iNext, data.begin() + iNext + nTake);
+        iNext += nTake;
+        const bool bEnd = iNext == data.size();
+        size_t nUsed = 0;
+        const long nFrames =
+            decoder.Decode(pending.data(), pending.size(), bEnd, block.data(), 8192, nUsed);
+        EXPECT_GE(nFrames, 0);
+        pending.erase(pending.begin(), pending.begin() + nUsed);
+        out.insert(out.end(), block.begin(), block.begin() + std::max(nFrames, 0L) * nChannels);
+        if (bEnd && nFrames <= 0) {
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(Mp3WaveCodec, DecodesLayerThreeDataLikeTheFileSourceWhateverThePieces) {
+    TempFolder folder;
+    for (int nChannels : {1, 2}) {
+        const std::string mp3 = mp3test::MakeMp3(folder, "wave" + std::to_string(nChannels), 22050,
+                                                 nChannels, "-b 48 -t");
+        const std::vector<uint8_t> data = mp3test::ReadBytes(mp3);
+        const std::vector<int16_t> expected =
+            mp3test::ReadToEnd(*LMakeRef<LMP3Source>(mp3.c_str()));
+        ASSERT_FALSE(expected.empty());
+        for (size_t nPiece : {size_t{97}, size_t{1000}, data.size()}) {
+            std::unique_ptr<LCodecDecoder> pDecoder =
+                LCodecOpenDecoder(Mp3Format(nChannels, 22050));
+            ASSERT_NE(pDecoder, nullptr);
+            EXPECT_EQ(DecodeInPieces(*pDecoder, data, nPiece, nChannels), expected)
+                << nChannels << " channels, pieces of " << nPiece;
+        }
+    }
+}
+
+TEST(Mp3WaveCodec, RefusesMoreThanTwoChannelsAndEndsOnData) {
+    EXPECT_EQ(LCodecOpenDecoder(Mp3Format(3, 44100)), nullptr);
+    std::unique_ptr<LCodecDecoder> pDecoder = LCodecOpenDecoder(Mp3Format(2, 44100));
+    ASSERT_NE(pDecoder, nullptr);
+    const std::vector<uint8_t> junk(5000, 0);
+    std::vector<int16_t> out(8192 * 2);
+    size_t nUsed = 0;
+    EXPECT_EQ(pDecoder->Decode(junk.data(), junk.size(), true, out.data(), 8192, nUsed), 0);
+    EXPECT_EQ(nUsed, junk.size());
+}
+
+}  // namespace
