@@ -7,6 +7,7 @@
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FilePaths.h"
+#include "runtime/MainNotify.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -152,8 +153,7 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
         return LPROCESS_FAILED;
     }
     if (preamble.IsCancelNotice()) {
-        DebugTrace("Process(LoadDCTProcess) cancel notice %u %u", preamble.uSenderId,
-                   preamble.uNumber);
+        MainNotify::Instance().NotifyRecoverNotice(preamble.uSenderId, long(preamble.uNumber));
         return LPROCESS_FAILED;
     }
     DCTLayout layout;
@@ -165,6 +165,7 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     controller.SetProgress(0.06);
     ExtractNotesAndAttachments(container, layout, pKey, load);
     SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
+    MainNotify::Instance().NotifyAdd(load.szDatPath);
     return ExtractTracks(controller, container, layout, pKey,
                          _ApplyNewFileExtension(load.szDatPath, ""));
 }

@@ -8,11 +8,37 @@
 #include "audio/AudioTestSupport.h"
 #include "loading/LoadDCT.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/MainNotify.h"
 #include "runtime/Settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The main window as the loader sees it: every message, with the path of those that carry one.
+class RecordingTarget : public MainNotifyTarget {
+public:
+    struct Message {
+        int nMessage;
+        intptr_t wParam;
+        intptr_t lParam;
+        std::string szText;
+    };
+    bool Send(int message, intptr_t wParam, intptr_t lParam, int) override {
+        messages.push_back({message, wParam, 0, reinterpret_cast<const char*>(lParam)});
+        return true;
+    }
+    void Post(int message, intptr_t wParam, intptr_t lParam) override {
+        messages.push_back({message, wParam, lParam, ""});
+    }
+    std::vector<Message> Of(int nMessage) const {
+        std::vector<Message> found;
+        std::copy_if(messages.begin(), messages.end(), std::back_inserter(found),
+                     [&](const Message& m) { return m.nMessage == nMessage; });
+        return found;
+    }
+    std::vector<Message> messages;
+};
 
 class LoadDctTest : public testing::Test {
 protected:
@@ -21,7 +47,10 @@ protected:
         szBase = CurrentFolder() + "/00000007";
         load = {szContainer, szBase + ".wav", szBase + ".dat"};
         SettingsWriteString(load.szDatPath, "file", "loadfile", szContainer);
+        MainNotify::Instance().SetTarget(&target);
     }
+
+    void TearDown() override { MainNotify::Instance().Reset(); }
 
     int Load(const std::vector<uint8_t>& bytes) {
         WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
@@ -46,6 +75,7 @@ protected:
 
     DataFolderEnv env;
     TestController controller;
+    RecordingTarget target;
     std::string szContainer;
     std::string szBase;
     LoadDCTProcess load;
@@ -79,6 +109,9 @@ TEST_F(LoadDctTest, PlainContainerFillsTheRecordAndKeepsFilesInTheDictationFolde
     EXPECT_EQ(ReadText(szBase + "Default______x"), "evil");
     EXPECT_EQ(ReadText(szBase + "_1.owf"), "track one");
     EXPECT_EQ(ReadText(szBase + "_2.owf"), "track two");
+    auto added = target.Of(MAINNOTIFY_ADD);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].szText, load.szDatPath);
 
     for (const std::string& szFile : DataFiles()) {
         EXPECT_TRUE(szFile == "incoming.dct" || szFile.starts_with("Current/00000007")) << szFile;
@@ -139,6 +172,15 @@ TEST_F(LoadDctTest, CancelNoticeIsHonouredOnlyWithTheRightKey) {
     EXPECT_EQ(Load(BuildContainer(head, {}, &key)), LPROCESS_FAILED);
     EXPECT_TRUE(controller.errors.empty());
     EXPECT_EQ(Key("file", "senderid"), "<missing>");
+
+    // The plain notice and the keyed one were honoured; the one without a key was not.
+    auto notices = target.Of(MAINNOTIFY_RECOVERNOTICE);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const auto& notice : notices) {
+        EXPECT_EQ(notice.wParam, 4711);
+        EXPECT_EQ(notice.lParam, 12);
+    }
+    EXPECT_TRUE(target.Of(MAINNOTIFY_ADD).empty());
 }
 
 TEST_F(LoadDctTest, RefusedContainersGiveTheirMessageBeforeAnyRecordKey) {
@@ -177,6 +219,7 @@ TEST_F(LoadDctTest, RefusedContainersGiveTheirMessageBeforeAnyRecordKey) {
         EXPECT_NE(controller.errors[0].find(szMessagePart), std::string::npos);
         EXPECT_EQ(Key("file", "senderid"), "<missing>");
     }
+    EXPECT_TRUE(target.messages.empty());
 }
 
 TEST_F(LoadDctTest, MissingContainerFailsSilently) {
