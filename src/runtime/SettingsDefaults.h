@@ -64,7 +64,6 @@ struct RegistryStringValue {
 };
 
 // ---- "settings.ini", section "settings" ----
-inline constexpr const char* kSettingsSection = "settings";
 inline constexpr IntSetting kSoundOutDevice{"settings", "soundoutdevice", 0};
 inline constexpr LevelSetting kSoundOutVolume{"settings", "soundoutvolume", 0};
 inline constexpr IntSetting kSlowSpeed{"settings", "slowspeed", 50};
