@@ -1,7 +1,9 @@
-// The registered codecs, by WAV format tag. A codec in its own files adds its factory
-// declarations and one line here (see LCodec.h).
+// The registered codecs, by WAV format tag, and the WAV formats with a source and sink of their
+// own. A codec in its own files adds its factory declarations and one line here (see LCodec.h
+// and LWaveFile.h).
 
 #include "codecs/LCodec.h"
+#include "codecs/LWaveFile.h"
 
 std::unique_ptr<LCodecDecoder> OpenSampleDecoder(const LWaveFormat& format);
 std::unique_ptr<LCodecEncoder> OpenSampleEncoder(const LWaveFormat& format);
@@ -26,8 +28,16 @@ const LCodecEntry g_aCodecTable[] = {
     {WAVE_FORMAT_MPEGLAYER3, OpenMp3Decoder, nullptr, nullptr},
 };
 
+const LWaveFormatHandler g_aWaveFormatHandlers[] = {
+    {0, nullptr, nullptr},  // no format has a handler of its own yet
+};
+
 }  // namespace
 
 std::span<const LCodecEntry> LCodecTable() {
     return g_aCodecTable;
+}
+
+std::span<const LWaveFormatHandler> LWaveFormatHandlers() {
+    return g_aWaveFormatHandlers;
 }

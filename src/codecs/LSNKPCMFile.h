@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/LSoundSink.h"
+#include "audio/LSoundSource.h"
+#include "codecs/LAudioFile.h"
+#include "codecs/LCodec.h"
+
+// Writes 8- or 16-bit PCM WAV files. The header says kStreamingSize until the sink is destroyed,
+// so that readers can follow the file while it grows. A sink opened at a start frame continues
+// an existing recording from there.
+class LSNKPCMFileBase : public LSoundSinkBase {
+public:
+    LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t iStartFrame,
+                    int nBytesPerSample, int nChannels);
+    ~LSNKPCMFileBase() override;
+
+    void Write(const int32_t* pSamples, int32_t nFrames) override;
+    // Only backwards: the file is cut at the new position.
+    void Seek(int32_t iFrame) override;
+
+protected:
+    virtual void Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const = 0;
+
+private:
+    LWaveFormat Format() const;
+    int64_t DataOffset(int64_t iFrame) const;
+
+    LAudioFile file;
+    int nBytesPerSample;
+    int nBytesPerFrame;
+    std::vector<uint8_t> buffer;
+};
+
+class LSNKPCM8File : public LSNKPCMFileBase {
+public:
+    LSNKPCM8File(const std::string& path, int32_t nRate, int32_t iStartFrame, int nChannels)
+        : LSNKPCMFileBase(path, nRate, iStartFrame, 1, nChannels) {}
+
+protected:
+    void Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const override;
+};
+
+class LSNKPCM16File : public LSNKPCMFileBase {
+public:
+    LSNKPCM16File(const std::string& path, int32_t nRate, int32_t iStartFrame, int nChannels)
+        : LSNKPCMFileBase(path, nRate, iStartFrame, 2, nChannels) {}
+
+protected:
+    void Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const override;
+};

@@ -1,0 +1,223 @@
+#include "codecs/LSRCACMWave.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/LSRCPCMFile.h"
+#include "codecs/WaveHeader.h"
+#include "runtime/DebugLog.h"
+
+namespace {
+
+// Decoders without fixed blocks are sought through the bytes-per-second rate, stepping back
+// this far so that they find their footing before the target.
+constexpr int64_t kEstimateBackstep = 256;
+
+}  // namespace
+
+LSRCACMWave::LSRCACMWave(std::unique_ptr<LAudioFile> pDataFile, int64_t nStart, uint32_t uDataSize,
+                         const LWaveFormat& format)
+    : LSoundSourceBase(static_cast<int32_t>(format.nSamplesPerSec), format.nChannels,
+                       LSOUND_PEAK_16BIT),
+      pFile(std::move(pDataFile)),
+      nDataStart(nStart),
+      nDataLength(uDataSize == kStreamingSize ? -1 : int64_t{uDataSize}),
+      nBytesPerSec(format.nAvgBytesPerSec != 0 ? format.nAvgBytesPerSec : format.nSamplesPerSec),
+      nBlockAlign(std::max<uint32_t>(format.nBlockAlign, 1)) {
+    if (!pFile || !pFile->IsOpen()) {
+        SetError(LSOUND_ERROR_OPEN);
+        return;
+    }
+    pDecoder = LCodecOpenDecoder(format);
+    if (!pDecoder) {
+        DebugTrace("LSRCACMWave::LSRCACMWave acmStreamOpen handle invalid ERROR");
+        SetError(LSOUND_ERROR_CODEC);
+        return;
+    }
+    // Room for 8192 frames, or for one block when blocks are longer.
+    const size_t nFramesPerBlock = static_cast<size_t>(std::max(pDecoder->FramesPerBlock(), 0));
+    const size_t nFrames = std::max<size_t>(LSOUND_MAX_READ_FRAMES, nFramesPerBlock);
+    const size_t nSourceBytes =
+        nFramesPerBlock > 0
+            ? nFrames / nFramesPerBlock * nBlockAlign
+            : static_cast<size_t>(static_cast<int64_t>(nFrames) * nBytesPerSec / SampleRate()) +
+                  nBlockAlign;
+    decoded.resize(nFrames * static_cast<size_t>(Channels()));
+    source.resize(std::max<size_t>(nSourceBytes, nBlockAlign));
+}
+
+bool LSRCACMWave::IsStreaming() {
+    return nDataLength < 0 && Error() == LSOUND_OK;
+}
+
+int64_t LSRCACMWave::DataBytesNow() {
+    if (nDataLength < 0) {
+        const uint32_t uDataSize = RereadDataSize(*pFile, nDataStart);
+        if (uDataSize != kStreamingSize) {
+            nDataLength = uDataSize;
+            return nDataLength;
+        }
+        return std::max<int64_t>(pFile->Size() - nDataStart, 0);
+    }
+    return nDataLength;
+}
+
+size_t LSRCACMWave::TopUp() {
+    size_t nWanted = source.size() - nSourceFill;
+    if (nDataLength >= 0) {
+        nWanted = static_cast<size_t>(std::min<int64_t>(
+            static_cast<int64_t>(nWanted), std::max<int64_t>(nDataLength - nConsumed, 0)));
+    }
+    const size_t nRead = pFile->Read(source.data() + nSourceFill, nWanted);
+    nSourceFill += nRead;
+    nConsumed += static_cast<int64_t>(nRead);
+    return nRead;
+}
+
+// Decodes the next piece into the decoded buffer; false at the end of the data (or where the
+// data cannot be decoded).
+bool LSRCACMWave::DecodeMore() {
+    TopUp();
+    const bool bSourceFull = nSourceFill == source.size();
+    for (bool bEnd : {false, true}) {
+        // A file that is still being written may grow; its end is not reached yet.
+        if (bEnd && (bSourceFull || IsStreaming())) {
+            return false;
+        }
+        size_t nUsed = 0;
+        const long nFrames =
+            pDecoder->Decode(source.data(), nSourceFill, bEnd, decoded.data(),
+                             decoded.size() / static_cast<size_t>(Channels()), nUsed);
+        if (nFrames < 0) {
+            DebugTrace("LSRCACMWave::Read acmStreamConvert FAILED");
+            return false;
+        }
+        std::memmove(source.data(), source.data() + nUsed, nSourceFill - nUsed);
+        nSourceFill -= nUsed;
+        nDecodedFill = static_cast<size_t>(nFrames);
+        iDecodedRead = 0;
+        if (nFrames > 0) {
+            return true;
+        }
+    }
+    DebugTrace("LSRCACMWave::Read End Reached");
+    return false;
+}
+
+int64_t LSRCACMWave::Pull(int32_t* pOut, int64_t nFrames) {
+    const auto nChannels = static_cast<size_t>(Channels());
+    int64_t nDone = 0;
+    while (nDone < nFrames) {
+        if (iDecodedRead == nDecodedFill && !DecodeMore()) {
+            if (!IsStreaming()) {
+                nExactEnd = nNextFrame;
+            }
+            break;
+        }
+        const size_t n =
+            std::min(nDecodedFill - iDecodedRead, static_cast<size_t>(nFrames - nDone));
+        const int16_t* pFrom = decoded.data() + iDecodedRead * nChannels;
+        for (size_t i = 0; i < n * nChannels; ++i) {
+            *pOut++ = LSampleFrom16(pFrom[i]);
+        }
+        iDecodedRead += n;
+        nDone += static_cast<int64_t>(n);
+        nNextFrame += static_cast<int64_t>(n);
+    }
+    return nDone;
+}
+
+void LSRCACMWave::Read(int32_t* pSamples, int32_t nFrames) {
+    const int nChannels = Channels();
+    const int64_t iOld = iPosition;
+    iPosition = ClampFrames(iOld + nFrames);
+    std::fill_n(pSamples, static_cast<size_t>(nFrames) * nChannels, 0);
+    if (iPosition <= 0 || Error() != LSOUND_OK) {
+        return;
+    }
+    const int64_t nSkip = iOld < 0 ? -iOld : 0;
+    int64_t nWanted = nFrames - nSkip;
+    if (nExactEnd >= 0) {
+        nWanted = std::clamp<int64_t>(nExactEnd - (iOld + nSkip), 0, nWanted);
+    }
+    Pull(pSamples + nSkip * nChannels, nWanted);
+}
+
+void LSRCACMWave::Restart(int64_t nByteOffset) {
+    pDecoder->Reset();
+    nSourceFill = 0;
+    nDecodedFill = 0;
+    iDecodedRead = 0;
+    nExactEnd = -1;
+    nConsumed = nByteOffset;
+    pFile->Seek(nDataStart + nByteOffset);
+}
+
+void LSRCACMWave::SkipFrames(int64_t nFrames) {
+    std::vector<int32_t> scratch(static_cast<size_t>(LSOUND_MAX_READ_FRAMES) * Channels());
+    while (nFrames > 0) {
+        const int64_t n = std::min<int64_t>(nFrames, LSOUND_MAX_READ_FRAMES);
+        if (Pull(scratch.data(), n) < n) {
+            return;
+        }
+        nFrames -= n;
+    }
+}
+
+void LSRCACMWave::Seek(int32_t iFrame) {
+    iPosition = iFrame;
+    if (Error() != LSOUND_OK) {
+        return;
+    }
+    const int64_t nRate = SampleRate();
+    const int64_t nFramesPerBlock = pDecoder->FramesPerBlock();
+    int64_t nOffset = 0;
+    int64_t iStart = 0;
+    if (iFrame > 0 && nFramesPerBlock > 0) {
+        nOffset = iFrame / nFramesPerBlock * nBlockAlign;
+        iStart = iFrame / nFramesPerBlock * nFramesPerBlock;
+    } else if (iFrame > 0) {
+        nOffset = iFrame / nRate * nBytesPerSec + (iFrame % nRate) * nBytesPerSec / nRate;
+        nOffset = std::max<int64_t>(nOffset - kEstimateBackstep, 0) / nBlockAlign * nBlockAlign;
+        iStart = nOffset / nBytesPerSec * nRate + (nOffset % nBytesPerSec) * nRate / nBytesPerSec;
+    }
+    const int64_t nDataBytes = DataBytesNow();
+    if (nOffset >= nDataBytes && nOffset > 0) {
+        // Past the end: a growing file goes on from its last whole block.
+        const int64_t nWhole = nDataBytes / nBlockAlign * nBlockAlign;
+        Restart(nWhole);
+        nNextFrame = pDecoder->FramesInBytes(nWhole);
+        if (!IsStreaming()) {
+            nExactEnd = std::max<int64_t>(pDecoder->FramesInBytes(nDataBytes), 0);
+        }
+        return;
+    }
+    Restart(nOffset);
+    nNextFrame = iStart;
+    SkipFrames(iFrame - iStart);
+}
+
+int32_t LSRCACMWave::GetEndSample() {
+    if (nExactEnd >= 0 || Error() != LSOUND_OK) {
+        return ClampFrames(std::max<int64_t>(nExactEnd, 0));
+    }
+    int64_t nBytes = DataBytesNow();
+    if (IsStreaming()) {
+        nBytes = nBytes / nBlockAlign * nBlockAlign;  // the last block may be half written
+    }
+    const int64_t nFrames = pDecoder->FramesInBytes(nBytes);
+    if (nFrames >= 0) {
+        return ClampFrames(nFrames);
+    }
+    // Only decoding can tell: estimate the rest from the compressed bytes.
+    const int64_t nRate = SampleRate();
+    const int64_t nLeft =
+        std::max<int64_t>(nBytes - nConsumed + static_cast<int64_t>(nSourceFill), 0);
+    int64_t nEstimate = nNextFrame + static_cast<int64_t>(nDecodedFill - iDecodedRead) +
+                        nLeft / nBytesPerSec * nRate +
+                        (nLeft % nBytesPerSec) * nRate / nBytesPerSec;
+    if (IsStreaming()) {
+        nEstimate -= (nRate * nBlockAlign + nBytesPerSec - 1) / nBytesPerSec;
+    }
+    return ClampFrames(std::max<int64_t>(nEstimate, 0));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/LSoundSource.h"
+
+// A folder of its own for each test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string szTemplate =
+            (std::filesystem::temp_directory_path() / "orvanta-codecs-XXXXXX").string();
+        path = mkdtemp(szTemplate.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& szName) const { return (path / szName).string(); }
+
+private:
+    std::filesystem::path path;
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Little-endian 16-bit samples of a raw file.
+inline std::vector<int16_t> ReadRaw16(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<int16_t> a(bytes.size() / 2);
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return a;
+}
+
+// Reads a whole source (to its end as it reports it) as 16-bit samples.
+inline std::vector<int16_t> ReadAll16(LSoundSourceBase& source) {
+    std::vector<int16_t> out;
+    std::vector<int32_t> block(static_cast<size_t>(LSOUND_MAX_READ_FRAMES) * source.Channels());
+    while (source.GetPosition() < source.GetEndSample()) {
+        const int32_t n =
+            std::min(LSOUND_MAX_READ_FRAMES, source.GetEndSample() - source.GetPosition());
+        source.Read(block.data(), n);
+        for (size_t i = 0; i < static_cast<size_t>(n) * source.Channels(); ++i) {
+            out.push_back(LSampleTo16(block[i]));
+        }
+    }
+    return out;
+}
+
+inline int RunCommand(const std::string& szCommand) {
+    return std::system((szCommand + " 2>/dev/null").c_str());
+}

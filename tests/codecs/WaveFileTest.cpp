@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "codecs/ByteOrder.h"
+#include "codecs/LSRCACMWave.h"
+#include "codecs/LSRCPCMFile.h"
+#include "codecs/LWaveFile.h"
+#include "codecs/TestFiles.h"
+
+namespace {
+
+std::vector<uint8_t> Chunk(const std::string& szId, const std::vector<uint8_t>& body,
+                           uint32_t uDeclared = 0xdeadbeef) {
+    std::vector<uint8_t> v(szId.begin(), szId.end());
+    AppendLE32(v, uDeclared == 0xdeadbeef ? static_cast<uint32_t>(body.size()) : uDeclared);
+    v.insert(v.end(), body.begin(), body.end());
+    if (body.size() & 1) {
+        v.push_back(0);
+    }
+    return v;
+}
+
+std::vector<uint8_t> Fmt(uint16_t wTag, uint16_t nChannels, uint32_t nRate, uint16_t wBits,
+                         size_t nBytes = 18) {
+    LWaveFormat format;
+    format.wFormatTag = wTag;
+    format.nChannels = nChannels;
+    format.nSamplesPerSec = nRate;
+    format.wBitsPerSample = wBits;
+    format.nBlockAlign = static_cast<uint16_t>(nChannels * ((wBits + 7) / 8));
+    format.nAvgBytesPerSec = nRate * format.nBlockAlign;
+    std::vector<uint8_t> block = format.ToBytes();
+    block.resize(nBytes);
+    return Chunk("fmt ", block);
+}
+
+std::vector<uint8_t> Data(const std::vector<int16_t>& aSamples) {
+    std::vector<uint8_t> body;
+    for (int16_t i : aSamples) {
+        AppendLE16(body, static_cast<uint16_t>(i));
+    }
+    return Chunk("data", body);
+}
+
+std::vector<uint8_t> Riff(std::initializer_list<std::vector<uint8_t>> chunks) {
+    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+    for (const auto& c : chunks) {
+        body.insert(body.end(), c.begin(), c.end());
+    }
+    return Chunk("RIFF", body);
+}
+
+const std::vector<int16_t> kSamples = {100, -200, 300, -400, 32767, -32768};
+
+TEST(WaveFileOpen, HeaderChecksGiveTheirErrorCodes) {
+    struct Case {
+        const char* szName;
+        std::vector<uint8_t> bytes;
+        uint8_t uError;
+    };
+    const std::vector<uint8_t> fmt = Fmt(1, 1, 8000, 16);
+    const std::vector<uint8_t> data = Data(kSamples);
+    std::vector<uint8_t> leadingJunk = Chunk("JUNK", {1, 2, 3, 4, 5, 6, 7, 8});
+    const std::vector<uint8_t> wave = Riff({fmt, data});
+    leadingJunk.insert(leadingJunk.end(), wave.begin(), wave.end());
+    std::vector<uint8_t> truncatedFmt = Riff({fmt});
+    truncatedFmt.resize(12 + 8 + 10);
+    const Case aCases[] = {
+        {"plain", wave, 0},
+        {"leading chunk skipped", leadingJunk, 0},
+        {"fmt without extra size", Riff({Fmt(1, 1, 8000, 16, 16), data}), 0},
+        {"odd chunk before data", Riff({fmt, Chunk("LIST", {1, 2, 3}), data}), 0},
+        {"empty file", {}, 3},
+        {"short top level", {'R', 'I', 'F', 'F', 4, 0}, 3},
+        {"not a wave form", Chunk("RIFF", {'A', 'V', 'I', ' '}), 3},
+        {"data before fmt", Riff({data, fmt}), 3},
+        {"no data", Riff({fmt}), 3},
+        {"no fmt", Riff({data}), 3},
+        {"fmt too short", Riff({Chunk("fmt ", std::vector<uint8_t>(14)), data}), 3},
+        {"fmt too long", Riff({Chunk("fmt ", std::vector<uint8_t>(8194)), data}), 3},
+        {"fmt cut off", truncatedFmt, 3},
+        {"negative chunk size", Riff({fmt, Chunk("LIST", {}, 0x80000000u), data}), 3},
+        {"no channels", Riff({Fmt(1, 0, 8000, 16), data}), 3},
+        {"256 channels", Riff({Fmt(1, 256, 8000, 16), data}), 3},
+        {"rate 0", Riff({Fmt(1, 1, 0, 16), data}), 3},
+        {"rate 196001", Riff({Fmt(1, 1, 196001, 16), data}), 3},
+        {"rate 196000", Riff({Fmt(1, 1, 196000, 16), data}), 0},
+        {"unknown tag", Riff({Fmt(0x1234, 1, 8000, 16), data}), 5},
+        {"pcm 40 bits", Riff({Fmt(1, 1, 8000, 40), data}), 5},
+    };
+    TempFolder folder;
+    for (const Case& c : aCases) {
+        const std::string path = folder.File("case.wav");
+        WriteBytes(path, c.bytes);
+        LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+        ASSERT_TRUE(pSource) << c.szName;
+        EXPECT_EQ(pSource->Error(), c.uError) << c.szName;
+        if (c.uError == 0 && pSource->SampleRate() == 8000) {
+            EXPECT_EQ(ReadAll16(*pSource), kSamples) << c.szName;
+        }
+    }
+    EXPECT_EQ(LWaveFile::OpenSource(folder.File("missing.wav"))->Error(), 4);
+}
+
+TEST(WaveFileOpen, ChoosesTheSourceByTagAndBits) {
+    TempFolder folder;
+    const std::string path = folder.File("a.wav");
+    WriteBytes(path, Riff({Fmt(1, 1, 8000, 24), Chunk("data", std::vector<uint8_t>(30))}));
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    EXPECT_NE(dynamic_cast<LSRCACMWave*>(pSource.Get()), nullptr);
+    EXPECT_EQ(pSource->GetEndSample(), 10);
+    EXPECT_TRUE(LWaveFile::IsPCMWave(path));
+
+    WriteBytes(path, Riff({Fmt(1, 2, 8000, 8), Chunk("data", {0, 255, 128, 129})}));
+    pSource = LWaveFile::OpenSource(path);
+    ASSERT_NE(dynamic_cast<LSRCPCM8File*>(pSource.Get()), nullptr);
+    int32_t a[4];
+    pSource->Read(a, 2);
+    EXPECT_EQ(a[0], -128 << 12);
+    EXPECT_EQ(a[1], 127 << 12);
+    EXPECT_EQ(a[2], 0);
+    EXPECT_EQ(a[3], 1 << 12);
+
+    WriteBytes(path, Riff({Fmt(7, 1, 8000, 8), Chunk("data", {0x80})}));
+    EXPECT_FALSE(LWaveFile::IsPCMWave(path));
+    EXPECT_FALSE(LWaveFile::IsPCMWave(folder.File("missing.wav")));
+}
+
+TEST(PcmSource, NegativePositionsAndThePastEndReadAsSilence) {
+    TempFolder folder;
+    const std::string path = folder.File("a.wav");
+    std::vector<int16_t> aSamples(300);
+    for (size_t i = 0; i < aSamples.size(); ++i) {
+        aSamples[i] = static_cast<int16_t>(i + 1);
+    }
+    WriteBytes(path, Riff({Fmt(1, 1, 8000, 16), Data(aSamples)}));
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    std::vector<int32_t> block(200);
+    pSource->Seek(-100);
+    pSource->Read(block.data(), 200);
+    EXPECT_EQ(pSource->GetPosition(), 100);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(block[i], i < 100 ? 0 : (i - 99) * 16) << i;
+    }
+    pSource->Seek(250);
+    pSource->Read(block.data(), 200);
+    EXPECT_EQ(block[0], 251 * 16);
+    EXPECT_EQ(block[49], 300 * 16);
+    EXPECT_EQ(block[50], 0);
+    EXPECT_EQ(pSource->GetPosition(), 450);
+    pSource->Seek(-1000);
+    pSource->Read(block.data(), 200);
+    EXPECT_EQ(block[199], 0);
+}
+
+std::vector<int32_t> Ramp(size_t nSamples, int32_t nStep) {
+    std::vector<int32_t> a(nSamples);
+    for (size_t i = 0; i < nSamples; ++i) {
+        a[i] = ((static_cast<int32_t>(i) * nStep) % 65536 - 32768) * 16;
+    }
+    return a;
+}
+
+TEST(PcmSink, WritesTheHeaderAndReadsBackIdentically) {
+    TempFolder folder;
+    for (int nBits : {8, 16}) {
+        const std::string path = folder.File("out.wav");
+        const std::vector<int32_t> aSamples = Ramp(2 * 10000, nBits == 8 ? 4096 : 7);
+        {
+            LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 11025, 0, nBits, 2);
+            ASSERT_TRUE(pSink);
+            pSink->Write(aSamples.data(), 10000);
+        }
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        const uint32_t uBlockAlign = 2 * nBits / 8;
+        ASSERT_EQ(bytes.size(), 46 + 10000 * uBlockAlign);
+        EXPECT_EQ(ReadLE32(bytes.data() + 4), 10000 * uBlockAlign + 38);
+        EXPECT_EQ(ReadLE32(bytes.data() + 16), 18u);
+        EXPECT_EQ(ReadLE32(bytes.data() + 28), 11025 * uBlockAlign);
+        EXPECT_EQ(ReadLE16(bytes.data() + 34), nBits);
+        EXPECT_EQ(ReadLE32(bytes.data() + 42), 10000 * uBlockAlign);
+        LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+        ASSERT_EQ(pSource->GetEndSample(), 10000);
+        std::vector<int32_t> back(aSamples.size());
+        pSource->Read(back.data(), 8192);
+        pSource->Read(back.data() + 2 * 8192, 10000 - 8192);
+        EXPECT_EQ(back, aSamples) << nBits;
+    }
+    EXPECT_FALSE(LWaveFile::OpenSinkPCM(folder.File("x.wav"), 8000, 0, 24, 1));
+    EXPECT_FALSE(LWaveFile::OpenSinkPCM(folder.File("x.wav"), 8000, 0, 0, 1));
+    LSoundSinkRef pBad = LWaveFile::OpenSinkPCM(folder.File("no/such/dir.wav"), 8000, 0, 16, 1);
+    EXPECT_EQ(pBad->Error() & LSINK_ERROR_BAD, LSINK_ERROR_BAD);
+}
+
+TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {
+    TempFolder folder;
+    const std::string path = folder.File("rec.wav");
+    const std::vector<int32_t> aSamples = Ramp(1000, 13);
+    {
+        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
+        pSink->Write(aSamples.data(), 1000);
+        pSink->Seek(2000);  // forward: ignored
+        EXPECT_EQ(pSink->Position(), 1000);
+    }
+    {
+        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 600, 16, 1);
+        EXPECT_EQ(pSink->Position(), 600);
+        pSink->Write(aSamples.data(), 100);
+    }
+    std::vector<int32_t> expected(aSamples.begin(), aSamples.begin() + 600);
+    expected.insert(expected.end(), aSamples.begin(), aSamples.begin() + 100);
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_EQ(pSource->GetEndSample(), 700);
+    std::vector<int32_t> back(700);
+    pSource->Read(back.data(), 700);
+    EXPECT_EQ(back, expected);
+    {
+        // A start beyond the recording continues at its end instead of leaving a gap the
+        // header would count but the file does not hold.
+        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 5000, 16, 1);
+        EXPECT_EQ(pSink->Position(), 700);
+        pSink->Seek(-5);
+        EXPECT_EQ(pSink->Position(), 0);
+        pSink->Write(aSamples.data(), 10);
+    }
+    EXPECT_EQ(ReadBytes(path).size(), 46u + 20u);
+    EXPECT_EQ(LWaveFile::OpenSource(path)->GetEndSample(), 10);
+}
+
+// The writer records in small pieces while the reader follows with what is there, waiting
+// whenever it catches up, until the writer closes the file.
+TEST(PcmSource, FollowsAFileWhileItIsBeingWritten) {
+    TempFolder folder;
+    const std::string path = folder.File("growing.wav");
+    const int32_t nTotal = 40000;
+    const std::vector<int32_t> aSamples = Ramp(nTotal, 3);
+    LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
+    pSink->Write(aSamples.data(), 1000);
+    std::atomic<bool> bStreamingSeen = false;
+    std::thread writer([&] {
+        for (int32_t i = 1000; i < nTotal; i += 777) {
+            pSink->Write(aSamples.data() + i, std::min(777, nTotal - i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        while (!bStreamingSeen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pSink.Reset();
+    });
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_EQ(pSource->Error(), 0);
+    std::vector<int32_t> got;
+    std::vector<int32_t> block(LSOUND_MAX_READ_FRAMES);
+    int nWaits = 0;
+    for (;;) {
+        const int32_t nEnd = pSource->GetEndSample();
+        const bool bStreaming = pSource->IsStreaming();
+        if (bStreaming) {
+            bStreamingSeen = true;
+        }
+        if (pSource->GetPosition() < nEnd) {
+            const int32_t n = std::min(LSOUND_MAX_READ_FRAMES, nEnd - pSource->GetPosition());
+            pSource->Read(block.data(), n);
+            got.insert(got.end(), block.begin(), block.begin() + n);
+        } else if (bStreaming) {
+            pSource->WaitForData(1);
+            ++nWaits;
+        } else {
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_GT(nWaits, 0);
+    EXPECT_FALSE(pSource->IsStreaming());
+    EXPECT_EQ(pSource->GetEndSample(), nTotal);
+    EXPECT_EQ(got, aSamples);
+}
+
+}  // namespace
