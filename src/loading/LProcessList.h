@@ -25,6 +25,7 @@ public:
 
     void SetPath(const std::string& szPath) { m_szPath = szPath; }
     const std::string& Path() const { return m_szPath; }
+    size_t ItemSize() const { return m_uItemSize; }
 
     // At program start: counts the start in the header and answers the number of items
     // waiting. A file with another version or item size, or one whose first item has

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loading/LProcessListThread.h"
+#include "runtime/DataFolderEnv.h"
+#include "runtime/MainNotify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Request {
+    char szPath[260];
+    uint8_t uExtra[3];
+};
+
+// What the work saw, and what it answers, per first letter of the path.
+struct WorkLog {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::vector<double> overall;
+    int nStoppedFor = -1;  // first letter whose work answers LPROCESS_STOPPED
+};
+WorkLog g_log;
+
+int RecordWork(LProcessController& controller, Request& request) {
+    controller.SetProgress(0.5);
+    std::lock_guard lock(g_log.mutex);
+    g_log.paths.push_back(request.szPath);
+    return request.szPath[0] == g_log.nStoppedFor ? LPROCESS_STOPPED : LPROCESS_FAILED;
+}
+
+class ProgressTarget : public MainNotifyTarget {
+public:
+    bool Send(int, intptr_t, intptr_t, int) override { return true; }
+    void Post(int message, intptr_t, intptr_t lParam) override {
+        std::lock_guard lock(mutex);
+        if (message == MAINNOTIFY_PROGRESS) {
+            percents.push_back(int(lParam));
+        }
+    }
+    std::mutex mutex;
+    std::vector<int> percents;
+};
+
+Request MakeRequest(const std::string& szPath) {
+    Request request{};
+    std::memset(request.szPath, 'x', sizeof(request.szPath));  // no terminator of its own
+    std::memcpy(request.szPath, szPath.c_str(), szPath.size() + 1);
+    return request;
+}
+
+class ProcessListThreadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::lock_guard lock(g_log.mutex);
+        g_log.paths.clear();
+        g_log.nStoppedFor = -1;
+        MainNotify::Instance().SetTarget(&target);
+    }
+    void TearDown() override { MainNotify::Instance().Reset(); }
+
+    static void WaitIdle(LThread& thread) {
+        for (int i = 0; i < 500 && thread.IsRunning(); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(thread.IsRunning());
+    }
+
+    std::vector<std::string> Worked() {
+        std::lock_guard lock(g_log.mutex);
+        return g_log.paths;
+    }
+
+    DataFolderEnv env;
+    ProgressTarget target;
+    std::string szQueue = env.data() + "/tqueue.dat";
+};
+
+TEST_F(ProcessListThreadTest, ResumedItemsAreWorkedOffInOrderWithOverallProgress) {
+    fs::create_directories(env.data());
+    LProcessListFile file(sizeof(Request));
+    file.SetPath(szQueue);
+    for (const char* szPath : {"a.wav", "b.dct", "c.mp3"}) {
+        Request request = MakeRequest(szPath);
+        ASSERT_TRUE(file.Append(&request));
+    }
+    LProcessListThread<Request> queue(RecordWork, true);
+    EXPECT_FALSE(queue.Add(MakeRequest("too early")));
+    queue.SetListFilePath(szQueue);
+    WaitIdle(queue);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"a.wav", "b.dct", "c.mp3"}));
+    EXPECT_EQ(fs::file_size(szQueue), 0u);
+    // Each item reports half its work: (done + 0.5) / 3, then 0 once the queue ran empty.
+    std::lock_guard lock(target.mutex);
+    EXPECT_EQ(target.percents, (std::vector<int>{16, 50, 83, 0}));
+}
+
+TEST_F(ProcessListThreadTest, PathWithoutTerminatorIsCutAtByte259) {
+    fs::create_directories(env.data());
+    LProcessListThread<Request> queue(RecordWork, false);
+    queue.SetListFilePath(szQueue);
+    Request request{};
+    std::memset(request.szPath, 'p', sizeof(request.szPath));
+    ASSERT_TRUE(queue.Add(request));
+    WaitIdle(queue);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{std::string(259, 'p')}));
+}
+
+TEST_F(ProcessListThreadTest, StoppedItemStaysFirstAndIsResumedAtTheNextStart) {
+    fs::create_directories(env.data());
+    {
+        std::lock_guard lock(g_log.mutex);
+        g_log.nStoppedFor = 'b';
+    }
+    {
+        LProcessListThread<Request> queue(RecordWork, false);
+        queue.SetListFilePath(szQueue);
+        for (const char* szPath : {"a", "b", "c"}) {
+            queue.Add(MakeRequest(szPath));
+        }
+        WaitIdle(queue);
+        // The work for "a" ended (failed) and was removed; "b" stopped and stays first.
+        EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(fs::file_size(szQueue), 8 + 2 * sizeof(Request));
+    }
+    {
+        std::lock_guard lock(g_log.mutex);
+        g_log.nStoppedFor = -1;
+        g_log.paths.clear();
+    }
+    LProcessListThread<Request> restarted(RecordWork, false);
+    restarted.SetListFilePath(szQueue);
+    WaitIdle(restarted);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_F(ProcessListThreadTest, QueueThatFailedTwiceIsAbandonedAtStart) {
+    fs::create_directories(env.data());
+    {
+        LProcessListThread<Request> queue(RecordWork, false);
+        queue.SetListFilePath(szQueue);
+        std::lock_guard lock(g_log.mutex);
+        g_log.nStoppedFor = 'a';
+    }
+    {
+        LProcessListThread<Request> queue(RecordWork, false);
+        queue.SetListFilePath(szQueue);
+        queue.Add(MakeRequest("a"));
+        WaitIdle(queue);
+    }
+    for (int nStart = 0; nStart < 2; nStart++) {
+        LProcessListThread<Request> queue(RecordWork, false);
+        queue.SetListFilePath(szQueue);  // counts a start that does not finish "a"
+        WaitIdle(queue);
+    }
+    EXPECT_EQ(Worked().size(), 3u);
+    LProcessListThread<Request> third(RecordWork, false);
+    third.SetListFilePath(szQueue);
+    WaitIdle(third);
+    EXPECT_EQ(Worked().size(), 3u);
+    EXPECT_FALSE(fs::exists(szQueue));
+}
+
+}  // namespace
