@@ -25,6 +25,7 @@
 #include "app/MainLayout.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DebugLog.h"
+#include "runtime/MainNotify.h"
 #include "runtime/OfdLock.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -376,6 +377,7 @@ void MainDialog::InitDialog() {
     nDividerY = ReadRegistry(kNotesDividerY);
     ApplyViewOptions();
     PlaceWindow();
+    MainNotify::Instance().SetTarget(&notifyTarget);
     pStatusTimer->start(500);
     // Timer 4: the own arguments once the loop runs and the window exists.
     QTimer::singleShot(0, this, &MainDialog::EvOwnArguments);
@@ -622,6 +624,39 @@ void MainDialog::keyPressEvent(QKeyEvent* pEvent) {
     LDialog::keyPressEvent(pEvent);
 }
 
+bool MainDialog::event(QEvent* pEvent) {
+    if (!LNotifyEvent::IsNotify(pEvent)) {
+        return LDialog::event(pEvent);
+    }
+    static_cast<LNotifyEvent*>(pEvent)->Deliver(
+        [this](int message, intptr_t wParam, intptr_t lParam) {
+            EvNotify(message, wParam, lParam);
+        });
+    return true;
+}
+
+void MainDialog::EvNotify(int message, intptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case MAINNOTIFY_PROGRESS:
+            EvProgress(static_cast<int>(lParam));
+            break;
+        case MAINNOTIFY_ERROR:
+            EvError();
+            break;
+        default:
+            DebugTrace("MainDialog::EvNotify %d (%ld, %ld) not handled", message,
+                       static_cast<long>(wParam), static_cast<long>(lParam));
+            break;
+    }
+}
+
+void MainDialog::EvError() {
+    BringToFront();
+    QMessageBox::critical(this, QStringLiteral("Error"),
+                          QString::fromStdString(MainNotify::Instance().PendingError()));
+    MainNotify::Instance().ClearError();
+}
+
 void MainDialog::EvStatusTimer() {
     pStatusText->setText(QString::fromUtf8(kStatusTexts[iStatusText]));
     iStatusText = (iStatusText + 1) % static_cast<int>(std::size(kStatusTexts));
@@ -671,6 +706,7 @@ void MainDialog::Shutdown() {
     }
     bShutDown = true;
     DebugTrace("MainDialog::Shutdown");
+    MainNotify::Instance().Reset();
     delete pArgumentsNotifier;
     pArgumentsNotifier = nullptr;
     pServer = nullptr;

@@ -7,6 +7,7 @@
 #include "app/ArgumentWalker.h"
 #include "app/LDialog.h"
 #include "app/MainSubsystems.h"
+#include "app/QtMainNotifyTarget.h"
 
 class LRunArgumentsServer;
 class OfdPathLock;
@@ -61,6 +62,7 @@ protected:
     void OnCommand(int id) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool event(QEvent* pEvent) override;
 
 private:
     void CreateMenus();
@@ -80,6 +82,9 @@ private:
     void EvRunArgumentsArrived();
     void EvStatusTimer();
     bool EvDividerMouse(QEvent* pEvent);
+    // Messages from worker threads (MainNotify).
+    void EvNotify(int message, intptr_t wParam, intptr_t lParam);
+    void EvError();
 
     QWidget* pClient = nullptr;
     QToolBar* pToolbar = nullptr;
@@ -88,6 +93,7 @@ private:
     QRubberBand* pDividerBar = nullptr;
     QTimer* pStatusTimer = nullptr;
     QSocketNotifier* pArgumentsNotifier = nullptr;
+    QtMainNotifyTarget notifyTarget{this};
     MainSubsystems defaultSubsystems;
     MainSubsystems* pSubsystems = &defaultSubsystems;
     LRunArgumentsServer* pServer = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MainDialog.h"
+#include "app/QtQueuedNotifyDispatcher.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    QtQueuedNotifyDispatcher dispatcher;
+    SetDefaultNotifyDispatcher(&dispatcher);
     LRunArgumentsServer server(szDataFolder);
     MainDialog dialog;
     dialog.SetStart(std::move(arguments), std::move(pRunLock), &server);

@@ -7,41 +7,27 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "AppTestMain.h"
+#include "runtime/LProcessCopyFile.h"
 
 namespace {
-
-// A copy in chunks, written the way every Process function is: stop check before each unit of
-// work, partial output removed on stop.
-int ProcessChunkedCopy(LProcessController& controller, const std::string& szDestination,
-                       int nChunks, const std::function<void(int)>& afterChunk) {
-    controller.SetText("Copy File", 0);
-    controller.SetText(std::filesystem::path(szDestination).filename().string(), 1);
-    controller.SetProgress(0);
-    std::ofstream out(szDestination, std::ios::binary);
-    for (int i = 0; i < nChunks; ++i) {
-        if (controller.IsStopped()) {
-            out.close();
-            std::filesystem::remove(szDestination);
-            return LPROCESS_STOPPED;
-        }
-        out << std::string(32768, 'x');
-        controller.SetProgress(static_cast<double>(i + 1) / nChunks);
-        afterChunk(i);
-    }
-    return LPROCESS_SUCCEEDED;
-}
 
 class ProgressRun : public LProgressDialog {
 public:
     explicit ProgressRun(std::function<int(ProgressRun&)> work)
         : LProgressDialog(QStringLiteral("Copying")), work(std::move(work)) {}
     int nResult = LPROCESS_FAILED;
+    // Watches each progress step, as the user watching the bar does.
+    std::function<void(double)> onProgress = [](double) {};
+
+    void SetProgress(double fraction) override {
+        LProgressDialog::SetProgress(fraction);
+        onProgress(fraction);
+    }
 
 protected:
     bool Process() override {
@@ -56,34 +42,41 @@ private:
 class LProgressDialogTest : public AppTest {
 protected:
     void SetUp() override {
-        szFile = (std::filesystem::temp_directory_path() /
-                  ("orvanta-progress-" + std::to_string(getpid())))
-                     .string();
+        std::string szBase = (std::filesystem::temp_directory_path() /
+                              ("orvanta-progress-" + std::to_string(getpid())))
+                                 .string();
+        copy.source = szBase + ".src";
+        copy.destination = szBase + ".dst";
+        std::ofstream(copy.source, std::ios::binary) << std::string(10 * 32768, 'x');
     }
-    void TearDown() override { std::filesystem::remove(szFile); }
+    void TearDown() override {
+        std::filesystem::remove(copy.source);
+        std::filesystem::remove(copy.destination);
+    }
 
     static void PressCancel(LProgressDialog& dialog) {
         dialog.Window()->ControlAs<QPushButton>(2)->click();
     }
 
-    std::string szFile;
+    LProcessCopyFile copy;
     QWidget parent;
 };
 
 TEST_F(LProgressDialogTest, CancelDuringCopyRemovesThePartialFileAndGivesStopped) {
     bool bParentDisabled = false;
-    ProgressRun run([&](ProgressRun& self) {
-        return ProcessChunkedCopy(self, szFile, 10, [&](int i) {
-            bParentDisabled = !parent.isEnabled();
-            if (i == 2) {
-                EXPECT_TRUE(std::filesystem::exists(szFile));
-                PressCancel(self);
-            }
-        });
-    });
+    bool bPartialSeen = false;
+    ProgressRun run([&](ProgressRun& self) { return Process(self, copy); });
+    run.onProgress = [&](double fraction) {
+        bParentDisabled = !parent.isEnabled();
+        if (fraction >= 0.3 && run.Window()) {
+            bPartialSeen = std::filesystem::exists(copy.destination);
+            PressCancel(run);
+        }
+    };
     EXPECT_TRUE(run.Run(&parent));
     EXPECT_EQ(run.nResult, LPROCESS_STOPPED);
-    EXPECT_FALSE(std::filesystem::exists(szFile));
+    EXPECT_TRUE(bPartialSeen);
+    EXPECT_FALSE(std::filesystem::exists(copy.destination));
     EXPECT_TRUE(bParentDisabled);
     EXPECT_TRUE(parent.isEnabled());
     EXPECT_EQ(run.Window(), nullptr);
@@ -93,20 +86,20 @@ TEST_F(LProgressDialogTest, UncancelledCopyShowsTextsAndProgressAndSucceeds) {
     QString szLine0, szLine1;
     int nLastProgress = -1;
     bool bCancelUsable = false;
-    ProgressRun run([&](ProgressRun& self) {
-        return ProcessChunkedCopy(self, szFile, 4, [&](int) {
-            szLine0 = self.Window()->ControlAs<QLabel>(100)->text();
-            szLine1 = self.Window()->ControlAs<QLabel>(101)->text();
-            nLastProgress = self.Window()->ControlAs<QProgressBar>(102)->value();
-            bCancelUsable = self.Window()->Control(2)->isEnabled();
-        });
-    });
+    ProgressRun run([&](ProgressRun& self) { return Process(self, copy); });
+    run.onProgress = [&](double) {
+        szLine0 = run.Window()->ControlAs<QLabel>(100)->text();
+        szLine1 = run.Window()->ControlAs<QLabel>(101)->text();
+        nLastProgress = run.Window()->ControlAs<QProgressBar>(102)->value();
+        bCancelUsable = run.Window()->Control(2)->isEnabled();
+    };
     EXPECT_TRUE(run.Run(&parent));
     EXPECT_EQ(run.nResult, LPROCESS_SUCCEEDED);
-    EXPECT_EQ(std::filesystem::file_size(szFile), 4u * 32768u);
+    EXPECT_EQ(std::filesystem::file_size(copy.destination), 10u * 32768u);
     EXPECT_EQ(szLine0, "Copy File");
-    EXPECT_EQ(szLine1, QString::fromStdString(std::filesystem::path(szFile).filename().string()));
-    EXPECT_EQ(nLastProgress, 100);
+    EXPECT_EQ(szLine1,
+              QString::fromStdString(std::filesystem::path(copy.destination).filename().string()));
+    EXPECT_GE(nLastProgress, 80);  // the last step reports the fraction before it
     EXPECT_TRUE(bCancelUsable);
     EXPECT_EQ(run.Window(), nullptr);
 }

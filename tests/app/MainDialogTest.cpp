@@ -18,6 +18,7 @@
 #include "app/MainCommands.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DataFolders.h"
+#include "runtime/MainNotify.h"
 #include "runtime/OfdLock.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -176,14 +177,21 @@ TEST_F(MainDialogTest, CommandsThatDoNotWorkYetAreDisabledAndEscapeKeepsTheWindo
     EXPECT_TRUE(dialog.isVisible());
 }
 
-TEST_F(MainDialogTest, LoadProgressShowsInTheStatusBar) {
-    MainDialog dialog;
-    ShowAndSettle(dialog);
-    QLabel* pProgress = dialog.ControlAs<QLabel>(kIdLoadProgress);
-    dialog.EvProgress(42);
+TEST_F(MainDialogTest, WorkersReachTheWindowWhileItLivesAndNotAfterItsShutdown) {
+    auto pDialog = std::make_unique<MainDialog>();
+    ShowAndSettle(*pDialog);
+    QLabel* pProgress = pDialog->ControlAs<QLabel>(kIdLoadProgress);
+    std::thread([] { MainNotify::Instance().NotifyProgress(42); }).join();
+    QApplication::processEvents();
     EXPECT_EQ(pProgress->text(), "Loading 42%");
-    dialog.EvProgress(0);
+    std::thread([] { MainNotify::Instance().NotifyProgress(0); }).join();
+    QApplication::processEvents();
     EXPECT_EQ(pProgress->text(), "");
+
+    pDialog->close();
+    bool bAdded = true;
+    std::thread([&] { bAdded = MainNotify::Instance().NotifyAdd("/data/x.dat"); }).join();
+    EXPECT_FALSE(bAdded);  // no window registered: refused at once, no time-out
 }
 
 }  // namespace
