@@ -79,7 +79,6 @@ public:
     void Read(int32_t* pSamples, int32_t nFrames) override;
     int32_t GetPosition() override { return 0; }
     int32_t GetEndSample() override { return 0; }
-    void WaitForData(int) override {}
     bool IsPlaceholder() const override { return true; }
 };
 

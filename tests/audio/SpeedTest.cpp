@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "AudioTestSupport.h"
 #include "audio/LSRCSpeedChange.h"
 
@@ -186,6 +188,37 @@ TEST(SpeedChange, FactoryAndErrors) {
     EXPECT_EQ(pSpeed->Step(), -132);
     LSRCSpeedChange broken(MakeMemorySource({}, 0, 8000), 0, 1.0, 1.0);
     EXPECT_EQ(broken.Error(), LSOUND_ERROR_INNER);
+}
+
+}  // namespace
+
+namespace {
+
+// Random speeds, ramps, read sizes and seeks: the output is always a blend of input samples
+// with weights that add up to one, so it never leaves the input's range.
+TEST(SpeedChange, RandomUseStaysWithinTheInputRange) {
+    std::mt19937 random(5);
+    for (int nRound = 0; nRound < 60; ++nRound) {
+        const int nChans = 1 + static_cast<int>(random() % 3);
+        const int32_t nRate = 1000 + static_cast<int32_t>(random() % 48000);
+        const int32_t nFrames = 1 + static_cast<int32_t>(random() % 30000);
+        const double dInitial = (static_cast<int>(random() % 4000) - 2000) / 200.0;
+        const double dTarget = (static_cast<int>(random() % 4000) - 2000) / 200.0;
+        auto pSource = MakeMemorySource(Sine(300, nRate, nFrames, 0x40000, nChans), nChans, nRate);
+        pSource->Seek(static_cast<int32_t>(random() % (nFrames + 1)));
+        LSRCSpeedChange speed(pSource, static_cast<int32_t>(random() % 3000), dTarget, dInitial);
+        std::vector<int32_t> block(8192 * nChans);
+        for (int nRead = 0; nRead < 10; ++nRead) {
+            const auto nCount = 1 + static_cast<int32_t>(random() % 8192);
+            speed.Read(block.data(), nCount);
+            for (int32_t i = 0; i < nCount * nChans; ++i) {
+                ASSERT_LE(std::abs(block[i]), 0x40000 + 2) << nRound;
+            }
+            if (random() % 5 == 0) {
+                speed.Seek(static_cast<int32_t>(random() % (nFrames + 1000)) - 500);
+            }
+        }
+    }
 }
 
 }  // namespace
