@@ -52,32 +52,91 @@ int32_t Coefficient(double h, double g, double b, double dHalfSquared) {
     return static_cast<int32_t>(std::round(65536 * g * std::sin(x) / x * dWindow));
 }
 
-// An even and an odd tap side by side; GCC and Clang map this onto the target's vector unit.
-typedef double TapPair __attribute__((vector_size(16)));
-
-inline TapPair LoadPair(const double* p) {
-    TapPair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+// Even and odd taps side by side in 2- or 4-lane vectors; GCC and Clang map these onto the
+// target's vector unit.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
 
 // Two partial sums (even and odd taps), each halved before they are added. The products of
 // 15-bit samples and 17-bit coefficients, and their sums, are exact in a double, so the sums
 // come out exactly as integer arithmetic would give them, without 32-bit overflow where a
 // full-scale peak sits under the centre tap.
-inline int64_t Dot(const double* c, const double* x) {
-    TapPair acc0 = {0, 0}, acc1 = {0, 0}, acc2 = {0, 0}, acc3 = {0, 0};
-    for (int k = 0; k < nPaddedTaps; k += 8) {
-        acc0 += LoadPair(c + k) * LoadPair(x + k);
-        acc1 += LoadPair(c + k + 2) * LoadPair(x + k + 2);
-        acc2 += LoadPair(c + k + 4) * LoadPair(x + k + 4);
-        acc3 += LoadPair(c + k + 6) * LoadPair(x + k + 6);
+template <class V>
+[[gnu::always_inline]] inline int64_t Dot(const double* c, const double* x) {
+    constexpr int nLanes = sizeof(V) / sizeof(double);
+    V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int k = 0; k < nPaddedTaps; k += 4 * nLanes) {
+        V c0, c1, c2, c3, x0, x1, x2, x3;
+        std::memcpy(&c0, c + k, sizeof(V));
+        std::memcpy(&c1, c + k + nLanes, sizeof(V));
+        std::memcpy(&c2, c + k + 2 * nLanes, sizeof(V));
+        std::memcpy(&c3, c + k + 3 * nLanes, sizeof(V));
+        std::memcpy(&x0, x + k, sizeof(V));
+        std::memcpy(&x1, x + k + nLanes, sizeof(V));
+        std::memcpy(&x2, x + k + 2 * nLanes, sizeof(V));
+        std::memcpy(&x3, x + k + 3 * nLanes, sizeof(V));
+        a0 += c0 * x0;
+        a1 += c1 * x1;
+        a2 += c2 * x2;
+        a3 += c3 * x3;
     }
-    const TapPair sum = (acc0 + acc1) + (acc2 + acc3);
-    return (static_cast<int64_t>(sum[0]) >> 1) + (static_cast<int64_t>(sum[1]) >> 1);
+    const V sum = (a0 + a1) + (a2 + a3);
+    double dEven = 0, dOdd = 0;
+    for (int i = 0; i < nLanes; i += 2) {
+        dEven += sum[i];
+        dOdd += sum[i + 1];
+    }
+    return (static_cast<int64_t>(dEven) >> 1) + (static_cast<int64_t>(dOdd) >> 1);
+}
+
+// Computes output frames until the request is met or the buffer needs a refill; answers how
+// many frames it delivered.
+template <class V>
+[[gnu::always_inline]] inline int32_t RunLanes(const LRateRun& run, int32_t& iBase, int32_t& iPhase,
+                                               int32_t* pOut, int32_t nFrames) {
+    int32_t i = 0;
+    for (; i < nFrames; ++i, pOut += run.nChans) {
+        if (iPhase >= run.nL) {
+            iBase += iPhase / run.nL;
+            iPhase %= run.nL;
+        }
+        if (iBase > nBlock - 1) {
+            break;
+        }
+        const double* pRow = run.pCoefficients + iPhase * nPaddedTaps;
+        for (int c = 0; c < run.nChans; ++c) {
+            const int64_t nSum = Dot<V>(pRow, run.ppPlanes[c] + iBase);
+            pOut[c] = static_cast<int32_t>((nSum + run.nRounding) >> run.nOutShift);
+        }
+        iPhase += run.nM;
+    }
+    return i;
+}
+
+int32_t RunNarrow(const LRateRun& run, int32_t& iBase, int32_t& iPhase, int32_t* pOut,
+                  int32_t nFrames) {
+    return RunLanes<Lanes2>(run, iBase, iPhase, pOut, nFrames);
 }
 
 }  // namespace
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) static int32_t RunWide(const LRateRun& run, int32_t& iBase,
+                                                           int32_t& iPhase, int32_t* pOut,
+                                                           int32_t nFrames) {
+    return RunLanes<Lanes4>(run, iBase, iPhase, pOut, nFrames);
+}
+#endif
+
+LRateRunFunction LRateKernel(bool bWide) {
+#if defined(__x86_64__)
+    if (bWide) {
+        const bool bSupported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return bSupported ? RunWide : nullptr;
+    }
+#endif
+    return bWide ? nullptr : RunNarrow;
+}
 
 LRateDesign LDesignRateConverter(int32_t nInRate, int32_t nOutRate, bool bWide, int nTapCount) {
     LRateDesign design;
@@ -116,6 +175,9 @@ LSRCConvertRate::LSRCConvertRate(LSoundSourceRef pInnerSource, int32_t nTargetRa
     }
     planes.assign(Channels(), std::vector<int32_t>(nBufferFrames, 0));
     normalised.assign(Channels(), std::vector<double>(nBufferFrames, 0));
+    for (const auto& plane : normalised) {
+        planePointers.push_back(plane.data());
+    }
     readBuffer.resize(static_cast<size_t>(nBlock) * Channels());
 }
 
@@ -176,26 +238,24 @@ void LSRCConvertRate::Refill() {
 }
 
 void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
-    const int nChans = Channels();
-    const int32_t nL = design.nL;
-    int32_t nOutShift = 15 - nShift;
-    int32_t nRounding = (1 << nOutShift) >> 1;
-    for (int32_t i = 0; i < nFrames; ++i, pSamples += nChans) {
-        if (iPhase >= nL) {
-            iBase += iPhase / nL;
-            iPhase %= nL;
-        }
-        if (iBase > nBlock - 1) {
+    static const LRateRunFunction pRun =
+        LRateKernel(true) != nullptr ? LRateKernel(true) : LRateKernel(false);
+    LRateRun run{coefficients.data(),
+                 planePointers.data(),
+                 Channels(),
+                 design.nL,
+                 design.nM,
+                 15 - nShift,
+                 (int64_t{1} << (15 - nShift)) >> 1};
+    while (nFrames > 0) {
+        const int32_t nDone = pRun(run, iBase, iPhase, pSamples, nFrames);
+        pSamples += static_cast<size_t>(nDone) * run.nChans;
+        nFrames -= nDone;
+        if (nFrames > 0) {
             Refill();
-            nOutShift = 15 - nShift;
-            nRounding = (1 << nOutShift) >> 1;
+            run.nOutShift = 15 - nShift;
+            run.nRounding = (int64_t{1} << run.nOutShift) >> 1;
         }
-        const double* pRow = coefficients.data() + iPhase * nPaddedTaps;
-        for (int c = 0; c < nChans; ++c) {
-            const int64_t nSum = Dot(pRow, normalised[c].data() + iBase);
-            pSamples[c] = static_cast<int32_t>((nSum + nRounding) >> nOutShift);
-        }
-        iPhase += design.nM;
     }
 }
 

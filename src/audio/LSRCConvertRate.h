@@ -20,6 +20,23 @@ struct LRateDesign {
 // bWide lowers the cut-off further (first stage of a two-stage conversion).
 LRateDesign LDesignRateConverter(int32_t nInRate, int32_t nOutRate, bool bWide, int nTaps);
 
+// What the inner loop of the converter needs for one stretch of output.
+struct LRateRun {
+    const double* pCoefficients;
+    const double* const* ppPlanes;
+    int nChans;
+    int32_t nL;
+    int32_t nM;
+    int32_t nOutShift;
+    int64_t nRounding;
+};
+using LRateRunFunction = int32_t (*)(const LRateRun& run, int32_t& iBase, int32_t& iPhase,
+                                     int32_t* pOut, int32_t nFrames);
+
+// The inner loop for 2-lane vectors, or (bWide) for 4-lane vectors where the processor has
+// them (nullptr where not). Both give the same output.
+LRateRunFunction LRateKernel(bool bWide);
+
 // Sample-rate converter with 63 taps. Each block of input is normalised to 15 bits so that all
 // products fit in 32 bits.
 class LSRCConvertRate : public LSRCFilterBase {
@@ -44,6 +61,7 @@ private:
     std::vector<double> coefficients;             // rows padded to 64 taps with a zero
     std::vector<std::vector<int32_t>> planes;     // per channel: 63 frames of history + 8192
     std::vector<std::vector<double>> normalised;  // the planes after the normalising shift
+    std::vector<const double*> planePointers;
     std::vector<int32_t> readBuffer;
     int32_t iBase;
     int32_t iPhase = 0;

@@ -293,3 +293,62 @@ TEST(ChannelConvert, MapsChannelsModuloTheInputCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both inner loops must give exactly the integer result: even and odd partial sums, each
+// halved, plus the rounding constant, shifted.
+TEST(ConvertRate, InnerLoopsAreExactAndAgree) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int32_t> coefficient(-65536, 65536);
+    std::uniform_int_distribution<int32_t> sample(-0x8000, 0x7fff);
+    const int32_t nL = 3, nM = 7, nFrames = 500;
+    std::vector<double> coefficients(nL * 64, 0);
+    std::vector<int32_t> intCoefficients(nL * 64, 0);
+    for (int j = 0; j < nL; ++j) {
+        for (int k = 0; k < 63; ++k) {
+            intCoefficients[j * 64 + k] = coefficient(random);
+            coefficients[j * 64 + k] = intCoefficients[j * 64 + k];
+        }
+    }
+    std::vector<std::vector<double>> planes(2, std::vector<double>(8255));
+    std::vector<std::vector<int32_t>> intPlanes(2, std::vector<int32_t>(8255));
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 8255; ++i) {
+            intPlanes[c][i] = (i % 97 == 0) ? 0x7fff : sample(random);  // full-scale peaks too
+            planes[c][i] = intPlanes[c][i];
+        }
+    }
+    const double* planePointers[2] = {planes[0].data(), planes[1].data()};
+    const LRateRun run{coefficients.data(), planePointers, 2, nL, nM, 12, 1 << 11};
+
+    std::vector<int32_t> expected(2 * nFrames);
+    int32_t iBase = 0, iPhase = 0;
+    for (int i = 0; i < nFrames; ++i) {
+        iBase += iPhase / nL;
+        iPhase %= nL;
+        for (int c = 0; c < 2; ++c) {
+            int64_t nEven = 0, nOdd = 0;
+            for (int k = 0; k < 63; ++k) {
+                const int64_t nProduct =
+                    int64_t{intCoefficients[iPhase * 64 + k]} * intPlanes[c][iBase + k];
+                (k % 2 == 0 ? nEven : nOdd) += nProduct;
+            }
+            expected[2 * i + c] = static_cast<int32_t>(((nEven >> 1) + (nOdd >> 1) + 2048) >> 12);
+        }
+        iPhase += nM;
+    }
+    for (bool bWide : {false, true}) {
+        const LRateRunFunction pRun = LRateKernel(bWide);
+        if (pRun == nullptr) {
+            continue;  // no 4-lane vectors on this processor
+        }
+        std::vector<int32_t> out(2 * nFrames);
+        int32_t iRunBase = 0, iRunPhase = 0;
+        EXPECT_EQ(pRun(run, iRunBase, iRunPhase, out.data(), nFrames), nFrames);
+        EXPECT_EQ(out, expected) << bWide;
+    }
+    EXPECT_NE(LRateKernel(false), nullptr);
+}
+
+}  // namespace
