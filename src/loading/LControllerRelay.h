@@ -22,3 +22,18 @@ public:
 protected:
     LProcessController& m_outer;
 };
+
+// Places a stage's progress (0 to 1) within [dFrom, dTo] of the whole operation.
+class LProgressRange : public LControllerRelay {
+public:
+    LProgressRange(LProcessController& outer, double dFrom, double dTo)
+        : LControllerRelay(outer), m_dFrom(dFrom), m_dTo(dTo) {}
+
+    void SetProgress(double fraction) override {
+        m_outer.SetProgress(m_dFrom + (m_dTo - m_dFrom) * fraction);
+    }
+
+private:
+    double m_dFrom;
+    double m_dTo;
+};

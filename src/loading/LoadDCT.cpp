@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "audio/LPRSourceToSink.h"
+#include "audio/LSRCChannels.h"
+#include "audio/LSRCConvertRate.h"
+#include "codecs/LWaveFile.h"
 #include "loading/DctFile.h"
+#include "loading/LControllerRelay.h"
+#include "loading/LSRCTrackInterleave.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FilePaths.h"
@@ -16,6 +22,12 @@ namespace {
 constexpr int CONTAINER_OPEN_WAIT_MS = 1000;
 constexpr int HEADER_OPEN_WAIT_MS = 50;
 
+constexpr const char* CODEC_MESSAGE =
+    "Unable to open dct or wav file because audio compression codec is not installed on this "
+    "computer or file is corrupt. If the problem persists see "
+    "https://www.brannoch.com/orvanta/codecs for more information about codecs. You might need "
+    "to install further Audio Compression Manager codecs from your Windows CD-ROM. If it is a wav "
+    "file, try to open it with Windows Media Player to auto-install codecs.";
 constexpr const char* NO_KEY_MESSAGE =
     "Unable to load an encrypted recording because encryption key has not been supplied for the "
     "user who created the file. Please enter the user encryption key and ask the user to send "
@@ -128,6 +140,45 @@ int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayo
     return LPROCESS_SUCCEEDED;
 }
 
+// The chain that plays the extracted tracks together: one track as it is; several as one
+// channel each at the rate of the last track. Null, after the codec message, when a track
+// cannot be decoded.
+LSoundSourceRef OpenTracks(LProcessController& controller, const std::string& szBase,
+                           size_t nTracks) {
+    std::vector<LSoundSourceRef> tracks;
+    int32_t nRate = 22050;
+    for (size_t i = 1; i <= nTracks; i++) {
+        LSoundSourceRef pTrack = LWaveFile::OpenSource(szBase + "_" + std::to_string(i) + ".owf");
+        if (pTrack->Error() != LSOUND_OK) {
+            controller.SetError(CODEC_MESSAGE);
+            return nullptr;
+        }
+        nRate = pTrack->SampleRate();
+        tracks.push_back(pTrack);
+    }
+    if (tracks.size() == 1) {
+        return tracks.front();
+    }
+    for (LSoundSourceRef& pTrack : tracks) {
+        LSRCChannelsFactory(1).Apply(pTrack);
+        LSRCConvertRateFactory(nRate).Apply(pTrack);
+    }
+    return LMakeRef<LSRCTrackInterleave>(std::move(tracks), nRate);
+}
+
+// Converts the tracks into the record's 16-bit PCM .wav.
+int ConvertTracks(LProcessController& controller, const std::string& szBase, size_t nTracks,
+                  const std::string& szWavPath) {
+    LSoundSourceRef pChain = OpenTracks(controller, szBase, nTracks);
+    if (!pChain) {
+        return LPROCESS_FAILED;
+    }
+    LSoundSinkRef pSink =
+        LWaveFile::OpenSinkPCM(szWavPath, pChain->SampleRate(), 0, 16, pChain->Channels());
+    LProgressRange conversion(controller, 0.4, 0.95);
+    return LPRSourceToSink::Process(conversion, pChain, pSink);
+}
+
 }  // namespace
 
 std::string DCTKeyText(uint32_t uSenderId) {
@@ -166,8 +217,14 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     ExtractNotesAndAttachments(container, layout, pKey, load);
     SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
     MainNotify::Instance().NotifyAdd(load.szDatPath);
-    return ExtractTracks(controller, container, layout, pKey,
-                         _ApplyNewFileExtension(load.szDatPath, ""));
+    std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
+    int nResult = ExtractTracks(controller, container, layout, pKey, szBase);
+    if (nResult == LPROCESS_SUCCEEDED) {
+        nResult = ConvertTracks(controller, szBase, layout.tracks.size(), load.szWavPath);
+    }
+    // Once the tracks are out the dictation counts as loaded, playable or not: the codec
+    // message has told the user, and a later save or forward still has the tracks.
+    return nResult == LPROCESS_STOPPED ? LPROCESS_STOPPED : LPROCESS_SUCCEEDED;
 }
 
 bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {

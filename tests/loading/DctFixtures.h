@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "audio/LSoundSource.h"
+#include "codecs/LWaveFile.h"
 #include "loading/DctFormat.h"
 
 // Containers built in memory with the writer, for the reader's tests.
@@ -53,4 +58,46 @@ inline std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t uSize) {
         PatchU32(bytes, 2, uint32_t(uSize));
     }
     return bytes;
+}
+
+// A 16-bit PCM WAV file's bytes, made by the WAV sink in a scratch file. Sample i of channel c
+// is (i * 7 + c * 1000) % 20000 - 10000, so every channel and position differs.
+inline std::string PcmWave(const std::string& szScratch, int32_t nRate, int nChannels,
+                           int32_t nFrames) {
+    {
+        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(szScratch, nRate, 0, 16, nChannels);
+        std::vector<int32_t> samples;
+        for (int32_t i = 0; i < nFrames; i++) {
+            for (int c = 0; c < nChannels; c++) {
+                samples.push_back(LSampleFrom16(int16_t((i * 7 + c * 1000) % 20000 - 10000)));
+            }
+        }
+        pSink->Write(samples.data(), nFrames);
+    }
+    std::ifstream in(szScratch, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every sample of a WAV file, in chain units, with its format.
+struct WaveContent {
+    int32_t nRate = 0;
+    int nChannels = 0;
+    std::vector<int32_t> samples;
+};
+
+inline WaveContent ReadWave(const std::string& szPath) {
+    LSoundSourceRef pSource = LWaveFile::OpenSource(szPath);
+    WaveContent content{pSource->SampleRate(), pSource->Channels(), {}};
+    if (pSource->Error() != LSOUND_OK) {
+        return {};
+    }
+    int32_t nFrames = pSource->GetEndSample();
+    content.samples.resize(size_t(nFrames) * content.nChannels);
+    for (int32_t i = 0; i < nFrames; i += LSOUND_MAX_READ_FRAMES) {
+        std::vector<int32_t> block(size_t(LSOUND_MAX_READ_FRAMES) * content.nChannels);
+        pSource->Read(block.data(), LSOUND_MAX_READ_FRAMES);
+        size_t nKeep = size_t(std::min(LSOUND_MAX_READ_FRAMES, nFrames - i)) * content.nChannels;
+        std::copy_n(block.begin(), nKeep, content.samples.begin() + long(i) * content.nChannels);
+    }
+    return content;
 }

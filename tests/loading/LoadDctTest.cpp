@@ -62,6 +62,9 @@ protected:
     }
 
     // Every file below the data folder, relative to it.
+    // A path for building fixture files, outside the dictation folder.
+    std::string Scratch() { return scratch / ("w" + std::to_string(nScratch++) + ".wav"); }
+
     std::vector<std::string> DataFiles() {
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(env.data())) {
@@ -74,6 +77,8 @@ protected:
     }
 
     DataFolderEnv env;
+    TempFolder scratch;
+    int nScratch = 0;
     TestController controller;
     RecordingTarget target;
     std::string szContainer;
@@ -85,7 +90,9 @@ TEST_F(LoadDctTest, PlainContainerFillsTheRecordAndKeepsFilesInTheDictationFolde
     DCTHead head = SampleHead(1);
     head.details.szStrings[1] = "Ren\xE9 M\xFCller";  // Windows-1252 sender name
     head.attachments = {{"letter.doc", "dear sir"}, {".doc", "default"}, {"../../x", "evil"}};
-    ASSERT_EQ(Load(BuildContainer(head, {"track one", "track two"})), LPROCESS_SUCCEEDED);
+    std::string szTrackOne = PcmWave(Scratch(), 8000, 1, 1000);
+    std::string szTrackTwo = PcmWave(Scratch(), 8000, 1, 600);
+    ASSERT_EQ(Load(BuildContainer(head, {szTrackOne, szTrackTwo})), LPROCESS_SUCCEEDED);
     EXPECT_TRUE(controller.errors.empty());
 
     EXPECT_EQ(Key("file", "senderid"), "4711");
@@ -107,8 +114,19 @@ TEST_F(LoadDctTest, PlainContainerFillsTheRecordAndKeepsFilesInTheDictationFolde
     EXPECT_EQ(ReadText(szBase + "letter.doc"), "dear sir");
     EXPECT_EQ(ReadText(szBase + "Default.doc"), "default");
     EXPECT_EQ(ReadText(szBase + "Default______x"), "evil");
-    EXPECT_EQ(ReadText(szBase + "_1.owf"), "track one");
-    EXPECT_EQ(ReadText(szBase + "_2.owf"), "track two");
+    EXPECT_EQ(ReadText(szBase + "_1.owf"), szTrackOne);
+    EXPECT_EQ(ReadText(szBase + "_2.owf"), szTrackTwo);
+    // Each track is one channel; the first track's length counts, the shorter one is padded.
+    WaveContent audio = ReadWave(load.szWavPath);
+    WaveContent one = ReadWave(szBase + "_1.owf");
+    WaveContent two = ReadWave(szBase + "_2.owf");
+    EXPECT_EQ(audio.nRate, 8000);
+    ASSERT_EQ(audio.nChannels, 2);
+    ASSERT_EQ(audio.samples.size(), 2000u);
+    for (size_t i = 0; i < 1000; i++) {
+        ASSERT_EQ(audio.samples[2 * i], one.samples[i]) << i;
+        ASSERT_EQ(audio.samples[2 * i + 1], i < 600 ? two.samples[i] : 0) << i;
+    }
     auto added = target.Of(MAINNOTIFY_ADD);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].szText, load.szDatPath);
@@ -124,7 +142,9 @@ TEST_F(LoadDctTest, EncryptedContainerNeedsTheAuthorsKey) {
     DCTHead head = SampleHead(2);
     head.szNotes = "odd length note";  // 15 bytes
     head.attachments = {{"a.txt", "12345"}};
-    std::string szTrack(40001, 'w');  // a full block and a tail that is not a multiple of 8
+    // A full block and a tail that is not a multiple of 8.
+    std::string szTrack = PcmWave(Scratch(), 8000, 1, 20003);
+    ASSERT_NE(szTrack.size() % 8, 0u);
     std::vector<uint8_t> bytes = BuildContainer(head, {szTrack}, &key);
 
     struct Case {
@@ -152,6 +172,7 @@ TEST_F(LoadDctTest, EncryptedContainerNeedsTheAuthorsKey) {
     EXPECT_EQ(ReadText(szBase + ".txt"), "odd length note");
     EXPECT_EQ(ReadText(szBase + "a.txt"), "12345");
     EXPECT_EQ(ReadText(szBase + "_1.owf"), szTrack);
+    EXPECT_EQ(ReadWave(load.szWavPath).samples, ReadWave(szBase + "_1.owf").samples);
 }
 
 TEST_F(LoadDctTest, CancelNoticeIsHonouredOnlyWithTheRightKey) {
@@ -247,6 +268,51 @@ TEST_F(LoadDctTest, StopDuringExtractionKeepsTheTracksWrittenSoFar) {
     for (size_t i = 1; i < controller.progress.size(); i++) {
         EXPECT_GE(controller.progress[i], controller.progress[i - 1]);
     }
+}
+
+TEST_F(LoadDctTest, SingleTrackIsConvertedWholeEvenAtAnExactMultipleOfTheBlock) {
+    std::string szTrack = PcmWave(Scratch(), 11025, 2, 2 * 8192);
+    ASSERT_EQ(Load(BuildContainer(SampleHead(0), {szTrack})), LPROCESS_SUCCEEDED);
+    EXPECT_TRUE(controller.errors.empty());
+    WaveContent audio = ReadWave(load.szWavPath);
+    EXPECT_EQ(audio.nRate, 11025);
+    EXPECT_EQ(audio.nChannels, 2);
+    EXPECT_EQ(audio.samples, ReadWave(szBase + "_1.owf").samples);
+    EXPECT_EQ(audio.samples.size(), 2u * 2 * 8192);
+    for (size_t i = 1; i < controller.progress.size(); i++) {
+        EXPECT_GE(controller.progress[i], controller.progress[i - 1]);
+        EXPECT_LE(controller.progress[i], 1.0);
+    }
+}
+
+TEST_F(LoadDctTest, TracksOfDifferentRatesPlayAtTheRateOfTheLastTrack) {
+    std::string szSlow = PcmWave(Scratch(), 8000, 1, 8000);
+    std::string szFast = PcmWave(Scratch(), 16000, 2, 4000);  // stereo: its left channel counts
+    ASSERT_EQ(Load(BuildContainer(SampleHead(1), {szSlow, szFast})), LPROCESS_SUCCEEDED);
+    WaveContent audio = ReadWave(load.szWavPath);
+    EXPECT_EQ(audio.nRate, 16000);
+    EXPECT_EQ(audio.nChannels, 2);
+    // One second of the first track at the new rate.
+    EXPECT_NEAR(double(audio.samples.size()) / 2, 16000, 64);
+}
+
+TEST_F(LoadDctTest, MissingCodecStillGivesACompleteRecordWithItsTracks) {
+    ASSERT_EQ(Load(BuildContainer(SampleHead(1), {"not a wave"})), LPROCESS_SUCCEEDED);
+    ASSERT_EQ(controller.errors.size(), 1u);
+    EXPECT_TRUE(
+        controller.errors[0].starts_with("Unable to open dct or wav file because audio "
+                                         "compression codec is not installed"));
+    EXPECT_EQ(ReadText(szBase + "_1.owf"), "not a wave");
+    EXPECT_TRUE(ReadWave(load.szWavPath).samples.empty());
+    EXPECT_EQ(Key("file", "nowf"), "1");
+}
+
+TEST_F(LoadDctTest, StopDuringConversionEndsTheLoadAsStopped) {
+    std::string szTrack = PcmWave(Scratch(), 8000, 1, 5 * 8192);
+    ASSERT_LT(szTrack.size(), 3 * DCT_BLOCK_BYTES);
+    controller.nStopAfter = 4;  // three extraction blocks, then one conversion block
+    EXPECT_EQ(Load(BuildContainer(SampleHead(0), {szTrack})), LPROCESS_STOPPED);
+    EXPECT_EQ(ReadText(szBase + "_1.owf"), szTrack);
 }
 
 TEST_F(LoadDctTest, HeaderSummaryReadsWithoutKeyAndCutsTheNote) {

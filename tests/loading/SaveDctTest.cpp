@@ -65,7 +65,10 @@ TEST_F(SaveDctTest, SavedContainerLoadsBackWithTheSameRecordAndFiles) {
         uint16_t uExpectedVersion;
     };
     const Case cases[] = {{false, 1, 0}, {false, 3, 1}, {true, 1, 2}, {true, 2, 2}};
-    const std::vector<std::string> allTracks = {std::string(70000, 't'), "second", "third!"};
+    TempFolder scratch;
+    const std::vector<std::string> allTracks = {PcmWave(scratch / "1.wav", 8000, 1, 35000),
+                                                PcmWave(scratch / "2.wav", 8000, 1, 3001),
+                                                PcmWave(scratch / "3.wav", 8000, 2, 77)};
     SettingsWriteString(SettingsFile(), "encrypt", "key4711", "author key");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bReencrypt << " " << c.nTracks);
@@ -91,6 +94,10 @@ TEST_F(SaveDctTest, SavedContainerLoadsBackWithTheSameRecordAndFiles) {
             std::string szTrack = "_" + std::to_string(i) + ".owf";
             EXPECT_EQ(ReadText(szBase2 + szTrack), tracks[i - 1]);
         }
+        WaveContent audio = ReadWave(szBase2 + ".wav");
+        EXPECT_EQ(audio.nChannels, int(c.nTracks));
+        EXPECT_EQ(audio.samples.size(), 35000u * c.nTracks);
+        EXPECT_EQ(audio.samples, ReadWave(szBase1 + ".wav").samples);
     }
 }
 
@@ -115,7 +122,9 @@ TEST_F(SaveDctTest, RecordFromAPlainAudioFileSavesItsWavAsVersion0) {
 }
 
 TEST_F(SaveDctTest, StopBetweenBlocksLeavesThePartialContainer) {
-    std::string szDat = LoadRecord(BuildContainer(SampleHead(1), {std::string(100000, 'x')}), 1);
+    TempFolder scratch;
+    std::string szTrack = PcmWave(scratch / "long.wav", 8000, 1, 50000);
+    std::string szDat = LoadRecord(BuildContainer(SampleHead(1), {szTrack}), 1);
     controller.nStopAfter = 1;
     std::string szOut = env.data() + "/partial.dct";
     EXPECT_EQ(Process(controller, SaveDCTProcess{szOut, szDat}), LPROCESS_STOPPED);
