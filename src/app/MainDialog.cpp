@@ -709,7 +709,10 @@ void MainDialog::Shutdown() {
     MainNotify::Instance().Reset();
     delete pArgumentsNotifier;
     pArgumentsNotifier = nullptr;
-    pServer = nullptr;
+    if (pServer) {
+        pServer->Close();
+        pServer = nullptr;
+    }
     if (isVisible() || isMinimized()) {
         StorePlacement();
     }

@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
     auto pRunLock = std::make_unique<OfdPathLock>(RunLockPath(szDataFolder));
     DebugTrace("main run lock taken");
     RunForward forward = RunArgumentsForward(szDataFolder, arguments);
+    if (forward == RunForward::Broken) {
+        // The running window closed before taking the arguments; once it has stopped
+        // listening, this start becomes the program proper.
+        forward = RunArgumentsForward(szDataFolder, arguments);
+    }
     if (forward != RunForward::NoInstance) {
         DebugTrace("main arguments handed to the running Orvanta (%s)",
                    forward == RunForward::Delivered ? "done" : "not taken");

@@ -188,8 +188,13 @@ LRunArgumentsServer::LRunArgumentsServer(const std::string& dataFolder) {
 }
 
 LRunArgumentsServer::~LRunArgumentsServer() {
+    Close();
+}
+
+void LRunArgumentsServer::Close() {
     if (hListen >= 0) {
         close(hListen);
+        hListen = -1;
     }
 }
 

@@ -65,6 +65,8 @@ public:
     LRunArgumentsServer& operator=(const LRunArgumentsServer&) = delete;
 
     bool IsListening() const { return hListen >= 0; }
+    // Stops taking starts; those waiting unaccepted see their connection fail.
+    void Close();
     // Readable when a start waits; for the event loop's notifier.
     int ListenHandle() const { return hListen; }
     // Takes one waiting start without blocking for it. Null when none waits, or when its block

@@ -139,6 +139,19 @@ TEST_F(SingleInstanceTest, RequestClosedWithoutAcknowledgementIsBroken) {
     serving.join();
 }
 
+TEST_F(SingleInstanceTest, ClosingServerBreaksAWaitingStartAndFreesTheName) {
+    LRunArgumentsServer server(szFolder);
+    std::thread closing([&server] {
+        pollfd poller{server.ListenHandle(), POLLIN, 0};
+        ASSERT_EQ(poll(&poller, 1, 10000), 1);  // the start waits in the backlog
+        server.Close();
+    });
+    EXPECT_EQ(RunArgumentsForward(szFolder, {"orvanta", "x.dct"}), RunForward::Broken);
+    closing.join();
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_EQ(RunArgumentsForward(szFolder, {"orvanta", "x.dct"}), RunForward::NoInstance);
+}
+
 TEST_F(SingleInstanceTest, EachDataFolderHasItsOwnInstance) {
     LRunArgumentsServer server(szFolder);
     ASSERT_TRUE(server.IsListening());
