@@ -1,6 +1,9 @@
 #include "app/WordDocument.h"
 
 #include <filesystem>
+#include <system_error>
+
+#include "runtime/Settings.h"
 
 namespace {
 
@@ -51,4 +54,29 @@ std::string WordDocumentPath(const std::string& szDat, const std::string& szExpa
     std::filesystem::path dat(szDat);
     std::string szName = std::filesystem::path(szExpandedTemplate).filename().string();
     return (dat.parent_path() / (dat.stem().string() + szName)).string();
+}
+
+WordPrepared WordDocumentPrepare(const std::string& szDat, const std::string& szTemplate,
+                                 const std::string& szPad, const WordFieldAsk& ask) {
+    WordPrepared prepared;
+    std::optional<std::string> expanded = WordTemplateExpand(szTemplate, szPad, ask);
+    if (!expanded) {
+        return prepared;
+    }
+    prepared.szDocument = WordDocumentPath(szDat, *expanded);
+    std::error_code error;
+    if (std::filesystem::exists(prepared.szDocument, error)) {
+        prepared.result = WordPrepare::Ready;
+        return prepared;
+    }
+    if (!std::filesystem::copy_file(*expanded, prepared.szDocument, error)) {
+        prepared.result = WordPrepare::TemplateMissing;
+        return prepared;
+    }
+    int iItem = SettingsCountIncrement(szDat, "attachments", "");
+    SettingsWriteString(szDat, "attachments", SettingsItemKey("", iItem),
+                        std::filesystem::path(*expanded).filename().string());
+    prepared.result = WordPrepare::Ready;
+    prepared.bCreated = true;
+    return prepared;
 }

@@ -18,3 +18,21 @@ std::optional<std::string> WordTemplateExpand(const std::string& szTemplate,
 // The dictation's document: beside the record, named after the record's base name followed
 // directly by the expanded template's file name.
 std::string WordDocumentPath(const std::string& szDat, const std::string& szExpandedTemplate);
+
+enum class WordPrepare {
+    Ready,            // szDocument exists (made from the template now, or earlier)
+    Cancelled,        // a field question was cancelled
+    TemplateMissing,  // the document did not exist and neither does the expanded template
+};
+
+struct WordPrepared {
+    WordPrepare result = WordPrepare::Cancelled;
+    std::string szDocument;
+    bool bCreated = false;  // copied from the template now, and listed as an attachment
+};
+
+// Finds or makes the dictation's document for a template: expands the fields, and when the
+// document does not exist yet copies the expanded template there and adds its file name to the
+// record's attachment list.
+WordPrepared WordDocumentPrepare(const std::string& szDat, const std::string& szTemplate,
+                                 const std::string& szPad, const WordFieldAsk& ask);

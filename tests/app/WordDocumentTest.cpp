@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/Settings.h"
+
 #include <string>
 #include <vector>
 
@@ -49,6 +56,59 @@ TEST(WordTemplateExpand, LongFieldTextIsCutAndCancelStops) {
 TEST(WordDocumentPath, BesideTheRecordAfterItsBaseName) {
     EXPECT_EQ(WordDocumentPath("/d/Current/00000012.dat", "/t/Letter Smith.odt"),
               "/d/Current/00000012Letter Smith.odt");
+}
+
+}  // namespace
+
+namespace {
+
+class WordDocumentPrepareTest : public ::testing::Test {
+protected:
+    WordDocumentPrepareTest() {
+        char szTemplate[] = "/tmp/orvanta-word-XXXXXX";
+        folder = mkdtemp(szTemplate);
+        std::filesystem::create_directories(folder / "Current");
+        std::filesystem::create_directories(folder / "templates");
+        szDat = (folder / "Current" / "00000003.dat").string();
+        SettingsWriteString(szDat, "file", "name", "Letter");
+        std::ofstream(folder / "templates" / "Letter Smith.odt") << "template";
+    }
+    ~WordDocumentPrepareTest() override { std::filesystem::remove_all(folder); }
+
+    static std::optional<std::string> NoQuestions(const std::string&) {
+        ADD_FAILURE();
+        return std::nullopt;
+    }
+
+    std::filesystem::path folder;
+    std::string szDat;
+};
+
+TEST_F(WordDocumentPrepareTest, SecondOpenFindsTheDocumentWithoutCopyingAgain) {
+    std::string szTemplate = (folder / "templates" / "Letter %client%.odt").string();
+    WordPrepared first = WordDocumentPrepare(szDat, szTemplate, "<client>Smith<", NoQuestions);
+    ASSERT_EQ(first.result, WordPrepare::Ready);
+    EXPECT_TRUE(first.bCreated);
+    EXPECT_EQ(first.szDocument, (folder / "Current" / "00000003Letter Smith.odt").string());
+    std::ofstream(first.szDocument, std::ios::app) << " typed";
+
+    WordPrepared second = WordDocumentPrepare(szDat, szTemplate, "<client>Smith<", NoQuestions);
+    EXPECT_EQ(second.result, WordPrepare::Ready);
+    EXPECT_FALSE(second.bCreated);
+    std::ifstream in(second.szDocument);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "template typed");
+    EXPECT_EQ(SettingsReadInt(szDat, "attachments", "count", 0), 1);
+    EXPECT_EQ(SettingsReadString(szDat, "attachments", "0"), "Letter Smith.odt");
+}
+
+TEST_F(WordDocumentPrepareTest, MissingTemplateAndCancelledQuestionMakeNothing) {
+    std::string szTemplate = (folder / "templates" / "Letter %client%.odt").string();
+    EXPECT_EQ(WordDocumentPrepare(szDat, szTemplate, "<client>Jones<", NoQuestions).result,
+              WordPrepare::TemplateMissing);
+    auto cancel = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_EQ(WordDocumentPrepare(szDat, szTemplate, "", cancel).result, WordPrepare::Cancelled);
+    EXPECT_EQ(SettingsReadInt(szDat, "attachments", "count", 0), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Current"), {}), 1);
 }
 
 }  // namespace
