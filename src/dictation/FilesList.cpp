@@ -1,0 +1,417 @@
+#include "dictation/FilesList.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "dictation/DictationAudio.h"
+#include "dictation/DictationRecord.h"
+#include "dictation/RecordText.h"
+#include "runtime/DataFolders.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+constexpr const char* kSettingsSection = "settings";
+constexpr const char* kDeleteQuestion =
+    "Are you sure you want to delete the selected file(s)?\n\nOnce you have deleted a file is "
+    "cannot be recovered. Use the Done button if you want to be able to recover the file.";
+
+std::string RecoverQuestion(const std::string& sender, const std::string& name) {
+    return "\"" + sender + "\" has sent a dictation cancel and recover notice for the file \"" +
+           name + "\". Do you want to delete this file from the list?";
+}
+
+int AttachmentImage(const std::string& datPath) {
+    return AttachmentCount(datPath) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+FilesListFolders DataFilesListFolders() {
+    return FilesListFolders{CurrentFolder(), DoneFolder(), SettingsFile()};
+}
+
+FilesList::FilesList(FilesListFolders folders, FilesListHost& host)
+    : folders(std::move(folders)), host(host) {}
+
+std::vector<int> FilesList::SelectedRows() const {
+    std::vector<int> selected;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (Row(row).bSelected) {
+            selected.push_back(row);
+        }
+    }
+    return selected;
+}
+
+int FilesList::FocusRow() const {
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [](const FilesListRow& row) { return row.bFocused; });
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+int FilesList::FindRow(const std::string& datPath) const {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const FilesListRow& row) {
+        return row.szColumn[kColumnRecord] == datPath;
+    });
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+int FilesList::FirstSelected() const {
+    const std::vector<int> selected = SelectedRows();
+    return selected.empty() ? -1 : selected.front();
+}
+
+FilesListRow FilesList::ReadRow(const std::string& datPath) const {
+    const IniText record = SettingsLoad(datPath);
+    const long date = RecordInt(record, kRecordDate, kRecordMissingDate);
+    const int priority = RecordInt(record, kRecordPriority, kRecordDefaultPriority);
+    FilesListRow row;
+    row.nArrivalKey = ArrivalKey(date, priority);
+    row.szColumn[kColumnRecording] = RecordString(record, kRecordName);
+    row.szColumn[kColumnSender] = RecordString(record, kRecordSenderName);
+    row.szColumn[kColumnDate] = RecordDateText(date);
+    row.szColumn[kColumnTime] = RecordTimeText(date);
+    row.szColumn[kColumnDuration] = DurationText(WavDurationMs(RecordCompanion(datPath, ".wav")));
+    row.szColumn[kColumnPriority] = PriorityText(priority);
+    row.szColumn[kColumnNotes] = NotesPreview(RecordCompanion(datPath, ".txt"));
+    row.szColumn[kColumnRecord] = datPath;
+    row.iImage = AttachmentImage(datPath);
+    return row;
+}
+
+int FilesList::InsertIndex(long arrivalKey) const {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const FilesListRow& row) {
+        return row.nArrivalKey > arrivalKey;
+    });
+    return static_cast<int>(it - rows.begin());
+}
+
+int FilesList::AddFile(const std::string& datPath) {
+    FilesListRow row = ReadRow(datPath);
+    const int index = InsertIndex(row.nArrivalKey);
+    rows.insert(rows.begin() + index, std::move(row));
+    NotifyReset();
+    return index;
+}
+
+void FilesList::UpdateFileAttachmentImage(const std::string& datPath, int row) {
+    if (row < 0 || row >= RowCount()) {
+        return;
+    }
+    rows[static_cast<size_t>(row)].iImage = AttachmentImage(datPath);
+    if (pObserver) {
+        pObserver->RowChanged(row);
+    }
+}
+
+void FilesList::SortFilesList() {
+    const int column = iSortColumn;
+    const bool ascending = bSortAscending;
+    // Stable, so rows with equal texts keep their arrival order.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [column, ascending](const FilesListRow& a, const FilesListRow& b) {
+                         const int order = CompareNoCase(a.szColumn[static_cast<size_t>(column)],
+                                                         b.szColumn[static_cast<size_t>(column)]);
+                         return ascending ? order < 0 : order > 0;
+                     });
+    NotifyReset();
+}
+
+void FilesList::ClickColumn(int column) {
+    if (column < 0 || column >= kColumnCount) {
+        return;
+    }
+    if (column == iSortColumn) {
+        bSortAscending = !bSortAscending;
+    } else {
+        iSortColumn = column;
+        bSortAscending = true;
+    }
+    SortFilesList();
+}
+
+void FilesList::SetupFilesList() {
+    rows.clear();
+    for (const auto& datPath : FolderRecords(folders.szCurrent)) {
+        AddFile(datPath);
+    }
+    SortFilesList();
+    const std::string remembered =
+        SettingsReadString(folders.szSettings, kSettingsSection, "currentfile");
+    const int found = FindRow(remembered);
+    SelectOnly(found >= 0 ? found : 0);
+    FileChanged();
+    if (found >= 0 && pPlayer) {
+        pPlayer->SetPosition(
+            SettingsReadPosition(folders.szSettings, kSettingsSection, "currentfiletime", 0));
+    }
+    UpdateFilesListStatus();
+}
+
+void FilesList::UpdateFilesListStatus() {
+    const int count = RowCount();
+    for (int row = 0; row < count; ++row) {
+        const std::string status =
+            Row(row).bSelected ? kStatusCurrent : StatusListText(row + 1, count);
+        SettingsWriteString(Row(row).szColumn[kColumnRecord], kRecordSection, kRecordStatus,
+                            status);
+    }
+    if (pStatusUpdater) {
+        pStatusUpdater->StartStatusUpdate();
+    }
+}
+
+void FilesList::SelectOnly(int row) {
+    std::vector<bool> selected(rows.size(), false);
+    if (row >= 0 && row < RowCount()) {
+        selected[static_cast<size_t>(row)] = true;
+    }
+    ApplySelection(selected, row);
+}
+
+bool FilesList::ApplySelection(const std::vector<bool>& selected, int focusRow) {
+    bool changed = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool select = i < selected.size() && selected[i];
+        changed = changed || rows[i].bSelected != select;
+        rows[i].bSelected = select;
+        rows[i].bFocused = static_cast<int>(i) == focusRow;
+    }
+    if (pObserver) {
+        pObserver->SelectionChanged();
+    }
+    return changed;
+}
+
+void FilesList::SelectRows(const std::vector<int>& chosen, int focusRow) {
+    std::vector<bool> selected(rows.size(), false);
+    for (const int row : chosen) {
+        if (row >= 0 && row < RowCount()) {
+            selected[static_cast<size_t>(row)] = true;
+        }
+    }
+    if (ApplySelection(selected, focusRow)) {
+        AfterSelectionChange();
+    }
+}
+
+// A list view reports every change of its selection, and the window answers each one by
+// making the selected row current; the statuses follow so the author sees what is typed now.
+void FilesList::AfterSelectionChange() {
+    FileChanged();
+    UpdateFilesListStatus();
+}
+
+bool FilesList::SelectByLoadFile(const std::string& path) {
+    std::vector<bool> selected(rows.size(), false);
+    int focusRow = -1;
+    for (int row = 0; row < RowCount(); ++row) {
+        const std::string loadFile =
+            SettingsReadString(Row(row).szColumn[kColumnRecord], kRecordSection, kRecordLoadFile);
+        if (EqualsNoCase(loadFile, path)) {
+            selected[static_cast<size_t>(row)] = true;
+            focusRow = focusRow < 0 ? row : focusRow;
+        }
+    }
+    if (ApplySelection(selected, focusRow)) {
+        AfterSelectionChange();
+    }
+    return focusRow >= 0;
+}
+
+void FilesList::StopPlayback() {
+    if (pPlayer) {
+        pPlayer->Stop();
+    }
+}
+
+void FilesList::SaveNotes() {
+    if (!current.szDat.empty()) {
+        WriteNotes(RecordCompanion(current.szDat, ".txt"), host.NotesText());
+    }
+}
+
+void FilesList::DropCurrent() {
+    current = CurrentDictation{};
+    if (pPlayer) {
+        pPlayer->SetDictation(current);
+    }
+}
+
+void FilesList::MakeCurrent(const std::string& datPath) {
+    current.szDat = datPath;
+    current.szWav = RecordCompanion(datPath, ".wav");
+    current.nDurationMs = WavDurationMs(current.szWav);
+    current.nRecordingStart = RecordingStartTenths(ReadRecordInt(datPath, kRecordDate, 0));
+    SettingsWriteString(folders.szSettings, kSettingsSection, "currentfile", datPath);
+    host.SetNotesText(ReadNotes(RecordCompanion(datPath, ".txt")));
+    if (pPlayer) {
+        pPlayer->SetDictation(current);
+    }
+}
+
+void FilesList::FileChanged() {
+    const bool wasPlaying = pPlayer && pPlayer->IsPlaying();
+    StopPlayback();
+    SaveNotes();
+    const int selected = FirstSelected();
+    if (selected < 0) {
+        DropCurrent();
+        host.SetNotesText("");
+    } else {
+        const std::string datPath = Row(selected).szColumn[kColumnRecord];
+        if (RecordCompanion(datPath, ".wav") == current.szWav) {
+            return;
+        }
+        MakeCurrent(datPath);
+        if (wasPlaying && pPlayer) {
+            pPlayer->Play();
+        }
+    }
+    host.EnableFileCommands(selected >= 0);
+    host.FocusList();
+}
+
+bool FilesList::DispatchRow(bool dispatch, const std::string& datPath) {
+    if (dispatch) {
+        DispatchRequest request;
+        request.szDat = datPath;
+        request.szSenderEmail = ReadRecordString(datPath, kRecordSenderEmail);
+        request.szName = ReadRecordString(datPath, kRecordName);
+        request.szNotesPath = RecordCompanion(datPath, ".txt");
+        const int attachments = AttachmentCount(datPath);
+        if (attachments > 0) {
+            request.szAttachmentPath = AttachmentPath(datPath, attachments - 1);
+        }
+        if (!host.RunDispatchDialog(request)) {
+            return false;
+        }
+    }
+    SettingsWriteString(datPath, kRecordSection, kRecordStatus,
+                        dispatch ? kStatusDispatched : kStatusDone);
+    SettingsFlush(datPath);
+    MoveRecordFiles(datPath, folders.szDone);
+    return true;
+}
+
+void FilesList::CmFileDispatch(bool dispatch) {
+    StopPlayback();
+    SaveNotes();
+    host.ShowBusy(true);
+    PurgeDoneFolder(folders.szDone,
+                    SettingsReadInt(folders.szSettings, kSettingsSection, "deletedays", 30),
+                    std::time(nullptr));
+    host.ShowBusy(false);
+    const std::vector<int> selected = SelectedRows();
+    size_t moved = 0;
+    while (moved < selected.size() &&
+           DispatchRow(dispatch, Row(selected[moved]).szColumn[kColumnRecord])) {
+        ++moved;
+    }
+    // A dialog cancelled at the first row changes nothing; cancelled later, the rows already
+    // moved to Done must leave the list, or their statuses would be written into records
+    // that are no longer there.
+    if (moved == 0 && !selected.empty()) {
+        return;
+    }
+    DropCurrent();
+    SetupFilesList();
+}
+
+void FilesList::CmFileDelete(bool noConfirm) {
+    StopPlayback();
+    if (!noConfirm && host.Ask(kDeleteQuestion, "Confirm Delete") != ListAnswer::Yes) {
+        return;
+    }
+    // The notes of a current dictation that stays in the list would be lost with the rebuild.
+    SaveNotes();
+    for (const int row : SelectedRows()) {
+        const std::string& datPath = Row(row).szColumn[kColumnRecord];
+        SettingsFlush(datPath);
+        DeleteRecordFiles(datPath);
+    }
+    DropCurrent();
+    SetupFilesList();
+}
+
+void FilesList::CmFileSave() {
+    if (current.szDat.empty()) {
+        return;
+    }
+    StopPlayback();
+    host.SaveDictationAs(current);
+}
+
+void FilesList::EvAdd(const std::string& datPath) {
+    if (FindRow(datPath) >= 0) {
+        return;
+    }
+    AddFile(datPath);
+    SortFilesList();
+    if (FirstSelected() < 0 && RowCount() > 0) {
+        SelectOnly(0);
+        FileChanged();
+    }
+    UpdateFilesListStatus();
+    if (SettingsReadBool(folders.szSettings, kSettingsSection, "playsnd", false)) {
+        host.PlayArrivalSound(
+            SettingsReadString(folders.szSettings, kSettingsSection, "playsndwav"));
+    }
+}
+
+void FilesList::EvLoadComplete(const std::string& datPath) {
+    const int row = FindRow(datPath);
+    if (row < 0) {
+        EvAdd(datPath);
+        return;
+    }
+    const long duration = WavDurationMs(RecordCompanion(datPath, ".wav"));
+    rows[static_cast<size_t>(row)].szColumn[kColumnDuration] = DurationText(duration);
+    if (pObserver) {
+        pObserver->RowChanged(row);
+    }
+    if (datPath == current.szDat) {
+        current.nDurationMs = duration;
+        if (pPlayer) {
+            pPlayer->SetDuration(duration);
+        }
+    }
+}
+
+bool FilesList::RecoverNoticeFor(const std::string& datPath, long creatorId, long number) {
+    const IniText record = SettingsLoad(datPath);
+    if (RecordInt(record, kRecordSenderId, -1) != creatorId ||
+        RecordInt(record, kRecordNumber, -1) != number) {
+        return false;
+    }
+    host.BringToFront();
+    const std::string question = RecoverQuestion(RecordString(record, kRecordSenderName, "Unknown"),
+                                                 RecordString(record, kRecordName));
+    if (host.Ask(question, "Orvanta") != ListAnswer::Yes) {
+        return false;
+    }
+    StopPlayback();
+    SaveNotes();
+    DropCurrent();
+    SettingsFlush(datPath);
+    DeleteRecordFiles(datPath);
+    return true;
+}
+
+void FilesList::EvRecoverNotice(long creatorId, long number) {
+    bool deleted = false;
+    for (const auto& datPath : FolderRecords(folders.szCurrent)) {
+        deleted = RecoverNoticeFor(datPath, creatorId, number) || deleted;
+    }
+    if (deleted) {
+        SetupFilesList();
+    }
+}
+
+void FilesList::NotifyReset() {
+    if (pObserver) {
+        pObserver->RowsReset();
+    }
+}

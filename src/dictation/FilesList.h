@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "dictation/FilesListHost.h"
+
+// Columns of the dictation list, left to right.
+enum FilesListColumn {
+    kColumnRecording,
+    kColumnSender,
+    kColumnDate,
+    kColumnTime,
+    kColumnDuration,
+    kColumnPriority,
+    kColumnNotes,
+    kColumnRecord,  // full path of the record; hidden, it finds the record of a row
+    kColumnCount
+};
+
+struct FilesListRow {
+    std::array<std::string, kColumnCount> szColumn;
+    long nArrivalKey = 0;
+    int iImage = 0;  // 1 when the dictation has attachments
+    bool bSelected = false;
+    bool bFocused = false;
+};
+
+// Where the list lives: the folder of the dictations, the Done folder and "settings.ini".
+struct FilesListFolders {
+    std::string szCurrent;
+    std::string szDone;
+    std::string szSettings;
+};
+// The folders of the data folder: "Current", "Done" and "settings.ini".
+FilesListFolders DataFilesListFolders();
+
+// The list of dictations in the "Current" folder: its rows, order, selection and statuses, the
+// current dictation, and the file commands. All of it runs on the user-interface thread.
+class FilesList {
+public:
+    FilesList(FilesListFolders folders, FilesListHost& host);
+
+    void SetPlayer(DictationPlayer* pNewPlayer) { pPlayer = pNewPlayer; }
+    void SetStatusUpdater(StatusFileUpdater* pUpdater) { pStatusUpdater = pUpdater; }
+    void SetObserver(FilesListObserver* pNewObserver) { pObserver = pNewObserver; }
+
+    int RowCount() const { return static_cast<int>(rows.size()); }
+    const FilesListRow& Row(int row) const { return rows[static_cast<size_t>(row)]; }
+    // Even rows are drawn on a light grey background.
+    static bool IsShaded(int row) { return row % 2 == 0; }
+    int SortColumn() const { return iSortColumn; }
+    bool SortAscending() const { return bSortAscending; }
+    std::vector<int> SelectedRows() const;
+    int FocusRow() const;
+    int FindRow(const std::string& datPath) const;
+    const CurrentDictation& Current() const { return current; }
+
+    // Rebuilds the rows from the records in the folder and makes the remembered one current.
+    void SetupFilesList();
+    // Inserts the row of a record in arrival order; answers its index.
+    int AddFile(const std::string& datPath);
+    void SortFilesList();
+    // A click on a column header: sorts by it, or reverses the order of the sort column.
+    void ClickColumn(int column);
+    void UpdateFilesListStatus();
+    void UpdateFileAttachmentImage(const std::string& datPath, int row);
+
+    // The user selected these rows (a list view's selection); runs FileChanged and updates the
+    // statuses when the selection differs from the list's.
+    void SelectRows(const std::vector<int>& chosen, int focusRow);
+    void FileChanged();
+    // Selects the rows loaded from path (compared without regard to case) and deselects every
+    // other; answers whether any matched.
+    bool SelectByLoadFile(const std::string& path);
+    // Writes the typing pad into the current dictation's notes.
+    void SaveNotes();
+
+    void CmFileDispatch(bool dispatch);
+    void CmFileDelete(bool noConfirm);
+    void CmFileSave();
+
+    void EvAdd(const std::string& datPath);
+    void EvLoadComplete(const std::string& datPath);
+    void EvRecoverNotice(long creatorId, long number);
+
+private:
+    FilesListRow ReadRow(const std::string& datPath) const;
+    int InsertIndex(long arrivalKey) const;
+    void SelectOnly(int row);
+    bool ApplySelection(const std::vector<bool>& selected, int focusRow);
+    void AfterSelectionChange();
+    void StopPlayback();
+    void DropCurrent();
+    int FirstSelected() const;
+    void MakeCurrent(const std::string& datPath);
+    bool DispatchRow(bool dispatch, const std::string& datPath);
+    bool RecoverNoticeFor(const std::string& datPath, long creatorId, long number);
+    void NotifyReset();
+
+    FilesListFolders folders;
+    FilesListHost& host;
+    DictationPlayer* pPlayer = nullptr;
+    StatusFileUpdater* pStatusUpdater = nullptr;
+    FilesListObserver* pObserver = nullptr;
+    std::vector<FilesListRow> rows;
+    int iSortColumn = kColumnRecording;
+    bool bSortAscending = true;
+    CurrentDictation current;
+};

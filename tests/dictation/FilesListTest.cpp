@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include "dictation/DictationRecord.h"
+#include "dictation/ListFixture.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+using listtest::InOtherProcess;
+using listtest::ListTest;
+using listtest::ReadBytes;
+using listtest::RecordSpec;
+using listtest::WriteBytes;
+using listtest::WriteRecord;
+namespace fs = std::filesystem;
+
+constexpr long kDay = 1700000000;
+
+RecordSpec Record(const std::string& base, const std::string& name, long date, int priority = 50) {
+    RecordSpec spec;
+    spec.szBase = base;
+    spec.keys = {{"name", name},
+                 {"date", std::to_string(date)},
+                 {"priority", std::to_string(priority)},
+                 {"sendername", "Sender " + name}};
+    spec.nWavFrames = 8000 * 5;
+    return spec;
+}
+
+class FilesListTest : public ListTest {
+protected:
+    std::string Status(const std::string& base) const {
+        return SettingsReadString(Dat(base), "file", "status");
+    }
+    void WriteThree() {
+        InOtherProcess([&] {
+            WriteRecord(Current(), Record("00000001", "beta", kDay + 200));
+            WriteRecord(Current(), Record("00000002", "alpha", kDay + 100));
+            WriteRecord(Current(), Record("00000003", "Gamma", kDay + 300));
+        });
+    }
+};
+
+TEST_F(FilesListTest, RecordsFromAnotherProcessShowTheirColumns) {
+    InOtherProcess([&] {
+        RecordSpec spec = Record("00000010", "Letter to Smith", kDay, 80);
+        spec.nWavFrames = 8000 * 65 + 4000;
+        spec.szNotes = std::string("first\r\nsecond\0", 14);
+        spec.attachments = {"letter.doc"};
+        WriteRecord(Current(), spec);
+        RecordSpec bare;
+        bare.szBase = "00000011";
+        WriteRecord(Current(), bare);
+    });
+    list->SetupFilesList();
+    ASSERT_EQ(list->RowCount(), 2);
+
+    // Sorted by "Recording": the bare record has an empty name.
+    using Columns = std::array<std::string, kColumnCount>;
+    EXPECT_EQ(list->Row(0).szColumn,
+              (Columns{"", "", "1970-01-04", "00:00:00", "00:00", "Normal", "", Dat("00000011")}));
+    EXPECT_EQ(list->Row(0).iImage, 0);
+    const FilesListRow& full = list->Row(1);
+    EXPECT_EQ(full.szColumn,
+              (Columns{"Letter to Smith", "Sender Letter to Smith", "2023-11-14", "22:13:20",
+                       "01:05", "High", "first  second", Dat("00000010")}));
+    EXPECT_EQ(full.iImage, 1);
+    EXPECT_EQ(full.nArrivalKey, kDay - 80 * 864);
+}
+
+TEST_F(FilesListTest, EqualTextsKeepArrivalOrderAndClicksSortByColumn) {
+    const long midnight = kDay - 22 * 3600 - 13 * 60 - 20;
+    InOtherProcess([&] {
+        // Same name: the order is the arrival key, where priority 75 counts 64800 s earlier.
+        WriteRecord(Current(), Record("00000001", "Same", midnight + 800, 50));
+        WriteRecord(Current(), Record("00000002", "Same", midnight + 1800, 50));
+        WriteRecord(Current(), Record("00000003", "same", midnight + 10800, 75));
+    });
+    list->SetupFilesList();
+    EXPECT_EQ(Column(kColumnRecord),
+              (std::vector<std::string>{Dat("00000003"), Dat("00000001"), Dat("00000002")}));
+
+    list->ClickColumn(kColumnTime);
+    EXPECT_EQ(list->SortColumn(), kColumnTime);
+    EXPECT_TRUE(list->SortAscending());
+    EXPECT_EQ(Column(kColumnRecord),
+              (std::vector<std::string>{Dat("00000001"), Dat("00000002"), Dat("00000003")}));
+    list->ClickColumn(kColumnTime);
+    EXPECT_FALSE(list->SortAscending());
+    EXPECT_EQ(Column(kColumnRecord),
+              (std::vector<std::string>{Dat("00000003"), Dat("00000002"), Dat("00000001")}));
+    list->ClickColumn(kColumnPriority);
+    EXPECT_TRUE(list->SortAscending());
+    EXPECT_EQ(Column(kColumnPriority), (std::vector<std::string>{"High", "Normal", "Normal"}));
+}
+
+TEST_F(FilesListTest, NamesSortWithoutRegardToCaseAndSelectionMovesWithTheRow) {
+    WriteThree();
+    list->SetupFilesList();
+    EXPECT_EQ(Column(kColumnRecording), (std::vector<std::string>{"alpha", "beta", "Gamma"}));
+    list->SelectRows({2}, 2);
+    list->ClickColumn(kColumnRecording);
+    EXPECT_EQ(Column(kColumnRecording), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(list->FocusRow(), 0);
+}
+
+TEST_F(FilesListTest, StatusesFollowTheSelection) {
+    WriteThree();
+    list->SetupFilesList();
+    EXPECT_EQ(Status("00000002"), "Current");  // row 0 selected at start
+    const int startsBefore = updater.nStarts;
+
+    list->SelectRows({1}, 1);
+    EXPECT_EQ(Status("00000002"), "List 1 of 3");
+    EXPECT_EQ(Status("00000001"), "Current");
+    EXPECT_EQ(Status("00000003"), "List 3 of 3");
+    EXPECT_EQ(updater.nStarts, startsBefore + 1);
+
+    list->SelectRows({2}, 2);
+    EXPECT_EQ(Status("00000001"), "List 2 of 3");
+    EXPECT_EQ(Status("00000003"), "Current");
+}
+
+TEST_F(FilesListTest, SelectionChangeSavesAndLoadsNotesAndKeepsPlaying) {
+    WriteThree();
+    WriteBytes(Current() / "00000001.txt", std::string("beta notes\0", 11));
+    list->SetupFilesList();
+    EXPECT_EQ(list->Current().szDat, Dat("00000002"));
+    EXPECT_EQ(list->Current().nDurationMs, 5000);
+    EXPECT_EQ(list->Current().nRecordingStart, (22 * 3600 + 15 * 60) * 10);
+    EXPECT_EQ(host.szNotes, "");
+    EXPECT_TRUE(host.bFileCommands);
+
+    host.szNotes = "typed for alpha";
+    player.bPlaying = true;
+    list->SelectRows({1}, 1);
+    EXPECT_EQ(ReadBytes(Current() / "00000002.txt"), std::string("typed for alpha\0", 16));
+    EXPECT_EQ(host.szNotes, "beta notes");
+    EXPECT_EQ(player.dictation.szWav, (Current() / "00000001.wav").string());
+    EXPECT_EQ(player.nPlays, 1);
+    EXPECT_TRUE(player.bPlaying);
+    EXPECT_EQ(SettingsReadString(Settings().string(), "settings", "currentfile"), Dat("00000001"));
+
+    // The same dictation again: playback stops for good, the pad keeps its text.
+    host.szNotes = "more typing";
+    list->FileChanged();
+    EXPECT_FALSE(player.bPlaying);
+    EXPECT_EQ(player.nPlays, 1);
+    EXPECT_EQ(host.szNotes, "more typing");
+    EXPECT_EQ(ReadBytes(Current() / "00000001.txt"), std::string("more typing\0", 12));
+
+    list->SelectRows({}, -1);
+    EXPECT_TRUE(list->Current().szDat.empty());
+    EXPECT_TRUE(player.dictation.szWav.empty());
+    EXPECT_EQ(host.szNotes, "");
+    EXPECT_FALSE(host.bFileCommands);
+}
+
+TEST_F(FilesListTest, StartReselectsTheRememberedRecordAndPosition) {
+    WriteThree();
+    SettingsWriteString(Settings().string(), "settings", "currentfile", Dat("00000003"));
+    SettingsWritePosition(Settings().string(), "settings", "currentfiletime", 1234);
+    list->SetupFilesList();
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(list->Current().szDat, Dat("00000003"));
+    EXPECT_EQ(player.nPosition, 1234);
+
+    // A remembered record that is gone: row 0, and the position stays at the start.
+    SettingsWriteString(Settings().string(), "settings", "currentfile", Dat("00000009"));
+    list->SetupFilesList();
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(list->Current().szDat, Dat("00000002"));
+    EXPECT_EQ(player.nPosition, 0);
+}
+
+TEST_F(FilesListTest, DeleteAsksAndRemovesOnlyTheSelectedDictations) {
+    WriteThree();
+    InOtherProcess([&] {
+        WriteRecord(Current(), Record("000000011", "prefix neighbour", kDay + 400));
+        WriteBytes(Current() / "00000001letter.doc", "attachment");
+    });
+    list->SetupFilesList();
+    const int beta = list->FindRow(Dat("00000001"));
+    list->SelectRows({beta}, beta);
+
+    host.answer = ListAnswer::No;
+    list->CmFileDelete(false);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].first,
+              "Are you sure you want to delete the selected file(s)?\n\nOnce you have deleted a "
+              "file is cannot be recovered. Use the Done button if you want to be able to "
+              "recover the file.");
+    EXPECT_EQ(host.questions[0].second, "Confirm Delete");
+    EXPECT_TRUE(fs::exists(Current() / "00000001.wav"));
+    EXPECT_EQ(list->RowCount(), 4);
+
+    host.answer = ListAnswer::Yes;
+    list->CmFileDelete(false);
+    for (const char* name :
+         {"00000001.dat", "00000001.wav", "00000001.txt", "00000001letter.doc"}) {
+        EXPECT_FALSE(fs::exists(Current() / name)) << name;
+    }
+    for (const char* name : {"000000011.dat", "000000011.wav", "00000002.dat", "00000003.wav"}) {
+        EXPECT_TRUE(fs::exists(Current() / name)) << name;
+    }
+    EXPECT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(list->FindRow(Dat("00000001")), -1);
+
+    list->SelectRows({0}, 0);
+    list->CmFileDelete(true);
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(list->RowCount(), 2);
+}
+
+TEST_F(FilesListTest, DoneMovesEveryFileAndPurgesOldOnes) {
+    InOtherProcess([&] {
+        RecordSpec spec = Record("00000005", "to be done", kDay);
+        spec.attachments = {"memo.doc"};
+        WriteRecord(Current(), spec);
+        WriteRecord(Current(), Record("00000006", "stays", kDay));
+    });
+    WriteBytes(Done() / "ancient.wav", "x");
+    WriteBytes(Done() / "young.wav", "x");
+    const auto now = std::chrono::file_clock::now();
+    fs::last_write_time(Done() / "ancient.wav", now - std::chrono::hours(24 * 8));
+    fs::last_write_time(Done() / "young.wav", now - std::chrono::hours(24 * 6));
+    SettingsWriteInt(Settings().string(), "settings", "deletedays", 7);
+
+    list->SetupFilesList();
+    list->SelectRows({list->FindRow(Dat("00000005"))}, 0);
+    host.szNotes = "finished letter";
+    list->CmFileDispatch(false);
+
+    EXPECT_FALSE(fs::exists(Done() / "ancient.wav"));
+    EXPECT_TRUE(fs::exists(Done() / "young.wav"));
+    for (const char* name : {"00000005.dat", "00000005.wav", "00000005.txt", "00000005memo.doc"}) {
+        EXPECT_TRUE(fs::exists(Done() / name)) << name;
+        EXPECT_FALSE(fs::exists(Current() / name)) << name;
+    }
+    EXPECT_EQ(ReadBytes(Done() / "00000005.txt"), std::string("finished letter\0", 16));
+    EXPECT_EQ(SettingsReadString((Done() / "00000005.dat").string(), "file", "status"), "Done");
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->Current().szDat, Dat("00000006"));
+    EXPECT_TRUE(host.dispatched.empty());
+}
+
+TEST_F(FilesListTest, DispatchCancelledAtTheFirstRowMovesNothing) {
+    InOtherProcess([&] {
+        RecordSpec spec = Record("00000001", "first", kDay);
+        spec.keys["senderemail"] = "author@example.org";
+        spec.attachments = {"a.doc", "b.doc"};
+        WriteRecord(Current(), spec);
+        WriteRecord(Current(), Record("00000002", "second", kDay));
+    });
+    list->SetupFilesList();
+    list->SelectRows({0, 1}, 0);
+    host.bDispatchOk = false;
+    list->CmFileDispatch(true);
+
+    ASSERT_EQ(host.dispatched.size(), 1u);
+    const DispatchRequest& request = host.dispatched[0];
+    EXPECT_EQ(request.szSenderEmail, "author@example.org");
+    EXPECT_EQ(request.szName, "first");
+    EXPECT_EQ(request.szNotesPath, (Current() / "00000001.txt").string());
+    EXPECT_EQ(request.szAttachmentPath, (Current() / "00000001b.doc").string());
+    EXPECT_TRUE(fs::is_empty(Done()));
+    EXPECT_EQ(list->RowCount(), 2);
+
+    host.bDispatchOk = true;
+    list->CmFileDispatch(true);
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(SettingsReadString((Done() / "00000002.dat").string(), "file", "status"),
+              "Dispatched");
+    EXPECT_TRUE(list->Current().szDat.empty());
+}
+
+TEST_F(FilesListTest, SelectByLoadFile) {
+    InOtherProcess([&] {
+        RecordSpec one = Record("00000001", "one", kDay);
+        one.keys["loadfile"] = "/incoming/Letter.DCT";
+        WriteRecord(Current(), one);
+        RecordSpec two = Record("00000002", "two", kDay);
+        two.keys["loadfile"] = "/incoming/letter.dct";
+        WriteRecord(Current(), two);
+        RecordSpec three = Record("00000003", "three", kDay);
+        three.keys["loadfile"] = "/incoming/other.wav";
+        WriteRecord(Current(), three);
+    });
+    list->SetupFilesList();
+    const struct {
+        const char* path;
+        bool matched;
+        std::vector<int> selected;
+    } cases[] = {
+        {"/INCOMING/letter.dct", true, {0, 2}},
+        {"/incoming/other.wav", true, {1}},
+        {"/incoming/letter", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(list->SelectByLoadFile(c.path), c.matched) << c.path;
+        EXPECT_EQ(list->SelectedRows(), c.selected) << c.path;
+        EXPECT_EQ(list->FocusRow(), c.selected.empty() ? -1 : c.selected.front()) << c.path;
+    }
+    EXPECT_TRUE(list->Current().szDat.empty());
+
+    // Deleting by an unknown load file removes nothing.
+    EXPECT_FALSE(list->SelectByLoadFile("/nowhere.wav"));
+    EXPECT_EQ(list->RowCount(), 3);
+}
+
+TEST_F(FilesListTest, AddAndLoadCompleteFromALoader) {
+    list->SetupFilesList();
+    EXPECT_EQ(list->RowCount(), 0);
+    SettingsWriteBool(Settings().string(), "settings", "playsnd", true);
+    SettingsWriteString(Settings().string(), "settings", "playsndwav", "/sounds/ding.wav");
+
+    RecordSpec growing = Record("00000020", "growing", kDay);
+    growing.nWavFrames = 8000;
+    InOtherProcess([&] { WriteRecord(Current(), growing); });
+    list->EvAdd(Dat("00000020"));
+    list->EvAdd(Dat("00000020"));
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(list->Current().nDurationMs, 1000);
+    EXPECT_EQ(Status("00000020"), "Current");
+    EXPECT_EQ(host.sounds, std::vector<std::string>{"/sounds/ding.wav"});
+
+    InOtherProcess([&] { listtest::WriteTestWav(Current() / "00000020.wav", 8000 * 125); });
+    list->EvLoadComplete(Dat("00000020"));
+    EXPECT_EQ(list->Row(0).szColumn[kColumnDuration], "02:05");
+    EXPECT_EQ(list->Current().nDurationMs, 125000);
+    EXPECT_EQ(player.nDuration, 125000);
+
+    // A completion for a record never announced adds it.
+    InOtherProcess([&] { WriteRecord(Current(), Record("00000021", "announced late", kDay)); });
+    list->EvLoadComplete(Dat("00000021"));
+    EXPECT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(Status("00000021"), "List 1 of 2");
+}
+
+TEST_F(FilesListTest, RecoverNoticeAsksForEveryMatchingRecord) {
+    InOtherProcess([&] {
+        RecordSpec match = Record("00000001", "Contract", kDay);
+        match.keys["senderid"] = "42";
+        match.keys["number"] = "7";
+        match.keys["sendername"] = "Dr. Jones";
+        WriteRecord(Current(), match);
+        RecordSpec anonymous = Record("00000002", "Memo", kDay);
+        anonymous.keys = {{"name", "Memo"}, {"senderid", "42"}, {"number", "7"}};
+        WriteRecord(Current(), anonymous);
+        RecordSpec other = Record("00000003", "Other", kDay);
+        other.keys["senderid"] = "42";
+        other.keys["number"] = "8";
+        WriteRecord(Current(), other);
+    });
+    list->SetupFilesList();
+    host.answer = ListAnswer::No;
+    list->EvRecoverNotice(42, 7);
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.questions[0].first,
+              "\"Dr. Jones\" has sent a dictation cancel and recover notice for the file "
+              "\"Contract\". Do you want to delete this file from the list?");
+    EXPECT_EQ(host.questions[0].second, "Orvanta");
+    EXPECT_EQ(host.questions[1].first.substr(0, 10), "\"Unknown\" ");
+    EXPECT_EQ(host.nBroughtToFront, 2);
+    EXPECT_EQ(list->RowCount(), 3);
+
+    host.answer = ListAnswer::Yes;
+    list->EvRecoverNotice(42, 7);
+    EXPECT_EQ(list->RowCount(), 1);
+    EXPECT_FALSE(fs::exists(Current() / "00000001.wav"));
+    EXPECT_TRUE(fs::exists(Current() / "00000003.dat"));
+}
+
+TEST_F(FilesListTest, SaveAsOnlyWithACurrentDictation) {
+    list->CmFileSave();
+    EXPECT_TRUE(host.saved.empty());
+    WriteThree();
+    list->SetupFilesList();
+    player.bPlaying = true;
+    list->CmFileSave();
+    ASSERT_EQ(host.saved.size(), 1u);
+    EXPECT_EQ(host.saved[0].szDat, Dat("00000002"));
+    EXPECT_FALSE(player.bPlaying);
+}
+
+}  // namespace

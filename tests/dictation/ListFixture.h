@@ -1,0 +1,206 @@
+#pragma once
+
+// Shared by the dictation and window tests: a private data folder, records written as a loader
+// writes them, and a host and player that record what the list asks of them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dictation/FilesList.h"
+
+namespace listtest {
+
+namespace fs = std::filesystem;
+
+struct RecordSpec {
+    std::string szBase;
+    std::map<std::string, std::string> keys;  // section "file"
+    long nWavFrames = -1;                     // no B.wav when negative
+    std::string szNotes;                      // raw bytes of B.txt; none when empty
+    std::vector<std::string> attachments;     // names; each file is written too
+};
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// A 16-bit mono PCM WAV file of silence.
+inline void WriteTestWav(const fs::path& path, long frames, uint32_t rate = 8000) {
+    const auto dataBytes = static_cast<uint32_t>(frames * 2);
+    std::string wav = "RIFF";
+    PutLe(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    PutLe(wav, 16, 4);
+    PutLe(wav, 1, 2);
+    PutLe(wav, 1, 2);
+    PutLe(wav, rate, 4);
+    PutLe(wav, rate * 2, 4);
+    PutLe(wav, 2, 2);
+    PutLe(wav, 16, 2);
+    wav += "data";
+    PutLe(wav, dataBytes, 4);
+    wav.append(dataBytes, '\0');
+    WriteBytes(path, wav);
+}
+
+inline void WriteRecord(const fs::path& folder, const RecordSpec& spec) {
+    std::string text = "[file]\n";
+    for (const auto& [key, value] : spec.keys) {
+        text += key + "=" + value + "\n";
+    }
+    if (!spec.attachments.empty()) {
+        text += "[attachments]\ncount=" + std::to_string(spec.attachments.size()) + "\n";
+        for (size_t i = 0; i < spec.attachments.size(); ++i) {
+            text += std::to_string(i) + "=" + spec.attachments[i] + "\n";
+            WriteBytes(folder / (spec.szBase + spec.attachments[i]), "attached");
+        }
+    }
+    if (spec.nWavFrames >= 0) {
+        WriteTestWav(folder / (spec.szBase + ".wav"), spec.nWavFrames);
+    }
+    if (!spec.szNotes.empty()) {
+        WriteBytes(folder / (spec.szBase + ".txt"), spec.szNotes);
+    }
+    WriteBytes(folder / (spec.szBase + ".dat"), text);
+}
+
+// Runs work in a child process, as a loader of another program would write records.
+inline void InOtherProcess(const std::function<void()>& work) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+class FakeHost : public FilesListHost {
+public:
+    std::string szNotes;
+    ListAnswer answer = ListAnswer::Yes;
+    std::vector<std::pair<std::string, std::string>> questions;
+    bool bDispatchOk = true;
+    std::vector<DispatchRequest> dispatched;
+    std::vector<CurrentDictation> saved;
+    std::vector<std::string> sounds;
+    int nBroughtToFront = 0;
+    int nFocus = 0;
+    bool bFileCommands = false;
+
+    std::string NotesText() override { return szNotes; }
+    void SetNotesText(const std::string& text) override { szNotes = text; }
+    ListAnswer Ask(const std::string& text, const std::string& caption) override {
+        questions.emplace_back(text, caption);
+        return answer;
+    }
+    void BringToFront() override { ++nBroughtToFront; }
+    void EnableFileCommands(bool enable) override { bFileCommands = enable; }
+    void FocusList() override { ++nFocus; }
+    void ShowBusy(bool) override {}
+    bool RunDispatchDialog(const DispatchRequest& request) override {
+        dispatched.push_back(request);
+        return bDispatchOk;
+    }
+    void SaveDictationAs(const CurrentDictation& dictation) override { saved.push_back(dictation); }
+    void PlayArrivalSound(const std::string& wavPath) override { sounds.push_back(wavPath); }
+};
+
+class FakePlayer : public DictationPlayer {
+public:
+    bool bPlaying = false;
+    int nStops = 0;
+    int nPlays = 0;
+    CurrentDictation dictation;
+    long nPosition = -1;
+    long nDuration = -1;
+
+    bool IsPlaying() override { return bPlaying; }
+    void Stop() override {
+        ++nStops;
+        bPlaying = false;
+    }
+    void Play() override {
+        ++nPlays;
+        bPlaying = true;
+    }
+    void SetDictation(const CurrentDictation& current) override {
+        dictation = current;
+        nDuration = current.nDurationMs;
+        nPosition = 0;
+    }
+    void SetPosition(long milliseconds) override { nPosition = milliseconds; }
+    void SetDuration(long milliseconds) override { nDuration = milliseconds; }
+};
+
+class CountingUpdater : public StatusFileUpdater {
+public:
+    int nStarts = 0;
+    void StartStatusUpdate() override { ++nStarts; }
+};
+
+// A data folder of its own for each test, with the list, its host and player wired up.
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("orvanta-list-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Current");
+        fs::create_directories(root / "Done");
+        setenv("TZ", "UTC", 1);
+        tzset();
+        list = std::make_unique<FilesList>(
+            FilesListFolders{Current().string(), Done().string(), Settings().string()}, host);
+        list->SetPlayer(&player);
+        list->SetStatusUpdater(&updater);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path Current() const { return root / "Current"; }
+    fs::path Done() const { return root / "Done"; }
+    fs::path Settings() const { return root / "settings.ini"; }
+    std::string Dat(const std::string& base) const {
+        return (Current() / (base + ".dat")).string();
+    }
+
+    std::vector<std::string> Column(int column) const {
+        std::vector<std::string> texts;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            texts.push_back(list->Row(row).szColumn[static_cast<size_t>(column)]);
+        }
+        return texts;
+    }
+
+    fs::path root;
+    FakeHost host;
+    FakePlayer player;
+    CountingUpdater updater;
+    std::unique_ptr<FilesList> list;
+};
+
+}  // namespace listtest
