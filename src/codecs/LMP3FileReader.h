@@ -21,7 +21,6 @@ public:
     // Moves to a byte offset within the budget (clamped to it).
     void SeekTo(int64_t nOffset);
 
-    int64_t Budget() const { return m_nBudget; }
     int64_t BytesLeft() const { return m_nBudget - m_nOffset; }
     int64_t Offset() const { return m_nOffset; }
 

@@ -40,7 +40,23 @@ LMP3Source::LMP3Source(const char* szPath) : LSoundSourceBase(44100, 1, LSOUND_P
     m_iFrameSample = m_nSamplesPerFrame;
 }
 
+// An ID3 version 2 tag is skipped by its size: pictures in such tags hold byte pairs that pass
+// for frame headers, and large ones would exceed the byte-wise search.
+void LMP3Source::SkipId3v2Tag() {
+    uint8_t abTag[10];
+    const bool bTag = m_reader.ReadBytes(abTag, 10) == 10 && std::memcmp(abTag, "ID3", 3) == 0 &&
+                      std::all_of(abTag + 6, abTag + 10, [](uint8_t b) { return b < 0x80; });
+    if (!bTag) {
+        m_reader.SeekTo(0);
+        return;
+    }
+    const int64_t nSize = (int64_t{abTag[6]} << 21) | (abTag[7] << 14) | (abTag[8] << 7) | abTag[9];
+    const int64_t nFooter = (abTag[5] & 0x10) ? 10 : 0;
+    m_reader.SeekTo(10 + nSize + nFooter);
+}
+
 bool LMP3Source::DecodeInitialHeader() {
+    SkipId3v2Tag();
     MP3Header header;
     int64_t nRateSum = 0;
     int nHeaders = 0;
@@ -70,8 +86,8 @@ bool LMP3Source::DecodeInitialHeader() {
     }
     const MP3Header& first = m_stream.FirstHeader();
     m_dBytesPerFrame = first.FrameBytesAt(static_cast<int>(nRateSum / nHeaders));
-    m_reader.SeekTo(0);
-    const auto nFrames = static_cast<int64_t>(m_reader.Budget() / m_dBytesPerFrame + 0.9);
+    m_reader.SeekTo(m_nDataStart);
+    const auto nFrames = static_cast<int64_t>(m_reader.BytesLeft() / m_dBytesPerFrame + 0.9);
     m_nLength = ClampFrames(nFrames * first.SamplesPerFrame());
     return true;
 }

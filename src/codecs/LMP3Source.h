@@ -22,6 +22,7 @@ public:
 
 private:
     bool DecodeInitialHeader();
+    void SkipId3v2Tag();
     // Looks at the first frame for a Xing or VBRI header; true when it gave a frame count.
     bool ReadVbrHeader(const MP3Header& header);
     bool DecodeFrame(int32_t* pnOut);

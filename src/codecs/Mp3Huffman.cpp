@@ -17,11 +17,22 @@ uint32_t Leaf(int iRow, int iColumn, int nLength) {
     return static_cast<uint32_t>((iRow << 4) | iColumn | (nLength << 8));
 }
 
-int ReadSigned(int nMagnitude, Mp3BitReader& bits) {
-    return nMagnitude != 0 && bits.Read(1) ? -nMagnitude : nMagnitude;
-}
-
 }  // namespace
+
+// The sign bits of the non-zero values among pnValues[0..nCount), in order, from one peek.
+void Mp3HuffmanDecoder::ApplySigns(Mp3BitReader& bits, int* pnValues, int nCount) {
+    const uint32_t uSigns = bits.Peek(nCount);
+    int nUsed = 0;
+    for (int i = 0; i < nCount; ++i) {
+        if (pnValues[i] != 0) {
+            if ((uSigns >> (nCount - 1 - nUsed)) & 1) {
+                pnValues[i] = -pnValues[i];
+            }
+            ++nUsed;
+        }
+    }
+    bits.Skip(nUsed);
+}
 
 const Mp3HuffmanDecoder& Mp3HuffmanDecoder::Instance() {
     static const Mp3HuffmanDecoder decoder;
@@ -93,23 +104,31 @@ void Mp3HuffmanDecoder::DecodePair(int iTable, Mp3BitReader& bits, int& x, int& 
         return;
     }
     const int iValue = Lookup(iTable, bits);
-    const int nLinbits = kMp3BigValueCodes[iTable].nLinbits;
     x = iValue >> 4;
     y = iValue & 15;
-    if (nLinbits != 0 && x == 15) {
+    const int nLinbits = kMp3BigValueCodes[iTable].nLinbits;
+    if (nLinbits == 0) {
+        int an[2] = {x, y};
+        ApplySigns(bits, an, 2);
+        x = an[0];
+        y = an[1];
+        return;
+    }
+    if (x == 15) {
         x += static_cast<int>(bits.Read(nLinbits));
     }
-    x = ReadSigned(x, bits);
-    if (nLinbits != 0 && y == 15) {
+    ApplySigns(bits, &x, 1);
+    if (y == 15) {
         y += static_cast<int>(bits.Read(nLinbits));
     }
-    y = ReadSigned(y, bits);
+    ApplySigns(bits, &y, 1);
 }
 
 void Mp3HuffmanDecoder::DecodeQuad(int iTable, Mp3BitReader& bits, int* pnValues) const {
     const int iValue = Lookup(32 + iTable, bits);
-    pnValues[0] = ReadSigned((iValue >> 5) & 1, bits);
-    pnValues[1] = ReadSigned((iValue >> 4) & 1, bits);
-    pnValues[2] = ReadSigned((iValue >> 1) & 1, bits);
-    pnValues[3] = ReadSigned(iValue & 1, bits);
+    pnValues[0] = (iValue >> 5) & 1;
+    pnValues[1] = (iValue >> 4) & 1;
+    pnValues[2] = (iValue >> 1) & 1;
+    pnValues[3] = iValue & 1;
+    ApplySigns(bits, pnValues, 4);
 }

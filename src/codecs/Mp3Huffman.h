@@ -21,6 +21,7 @@ private:
     Mp3HuffmanDecoder();
     int Build(int iCode);
     int Lookup(int iCode, Mp3BitReader& bits) const;
+    static void ApplySigns(Mp3BitReader& bits, int* pnValues, int nCount);
 
     static constexpr int kPrimaryBits = 8;
     static constexpr int kCodes = 34;  // 32 big_values tables, then count1 A and B

@@ -106,6 +106,17 @@ void ShortImdct(const float* pfIn, float* pfOut) {
     }
 }
 
+// Adds the saved half to the new first half and keeps the new second half. Odd time samples of
+// odd subbands change sign (frequency inversion, ISO/IEC 11172-3 2.4.3.4.10). pfSlot points at
+// this subband's column of 18 slots of 32.
+void OverlapAdd(const float* pfOut, float* pfOverlap, float fOddSign, float* pfSlot) {
+    for (int i = 0; i < 18; i += 2) {
+        pfSlot[32 * i] = pfOut[i] + pfOverlap[i];
+        pfSlot[32 * (i + 1)] = (pfOut[i + 1] + pfOverlap[i + 1]) * fOddSign;
+    }
+    std::copy(pfOut + 18, pfOut + 36, pfOverlap);
+}
+
 }  // namespace
 
 void Mp3HybridFilter::Reset() {
@@ -129,20 +140,14 @@ void Mp3HybridFilter::Process(const Mp3GranuleInfo& info, const Mp3BandTable& ba
     const HybridTables& t = kTables;
     const int iLongType = info.bWindowSwitching && info.iBlockType != 2 ? info.iBlockType : 0;
     for (int sb = 0; sb < 32; ++sb) {
-        float afOut[36] = {};
-        if (sb < nActive) {
-            if (bShort && !(info.bMixed && sb < 2)) {
-                ShortImdct(pfLines + 18 * sb, afOut);
-            } else {
-                LongImdct(pfLines + 18 * sb, t.aafWindow[iLongType], afOut);
-            }
+        float afOut[36];
+        if (sb >= nActive) {
+            std::fill(afOut, afOut + 36, 0.0f);
+        } else if (bShort && !(info.bMixed && sb < 2)) {
+            ShortImdct(pfLines + 18 * sb, afOut);
+        } else {
+            LongImdct(pfLines + 18 * sb, t.aafWindow[iLongType], afOut);
         }
-        float* pfOverlap = m_aafOverlap[sb];
-        const float fOddSign = (sb & 1) ? -1.0f : 1.0f;
-        for (int i = 0; i < 18; ++i) {
-            const float f = afOut[i] + pfOverlap[i];
-            pfSlots[i][sb] = (i & 1) ? f * fOddSign : f;
-            pfOverlap[i] = afOut[18 + i];
-        }
+        OverlapAdd(afOut, m_aafOverlap[sb], (sb & 1) ? -1.0f : 1.0f, &pfSlots[0][sb]);
     }
 }

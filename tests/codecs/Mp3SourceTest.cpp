@@ -85,10 +85,7 @@ TEST_F(Mp3Source, DecodesEveryFrameOfACleanFile) {
     EXPECT_EQ(m_decoded.size(), m_frames.size() * 1152 * 2);
 }
 
-TEST_F(Mp3Source, FindsTheFirstFrameBehindATagOrJunkUpToTheSearchLimit) {
-    Bytes id3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x0f, 0x46};
-    id3.resize(2000, 0);
-    EXPECT_EQ(DecodeFile(Write("id3.mp3", Concat({id3, m_bytes}))), m_decoded);
+TEST_F(Mp3Source, FindsTheFirstFrameBehindJunkUpToTheSearchLimit) {
     const Bytes junk(60000, 0x55);
     EXPECT_EQ(DecodeFile(Write("junk.mp3", Concat({junk, m_bytes}))), m_decoded);
 
@@ -96,6 +93,22 @@ TEST_F(Mp3Source, FindsTheFirstFrameBehindATagOrJunkUpToTheSearchLimit) {
     EXPECT_EQ(Open(Write("far.mp3", Concat({tooMuch, m_bytes})))->Error(), LSOUND_ERROR_PARAMETERS);
     EXPECT_EQ(Open(Write("empty.mp3", {}))->Error(), LSOUND_ERROR_PARAMETERS);
     EXPECT_EQ(Open(m_folder / "missing.mp3")->Error(), LSOUND_ERROR_OPEN);
+}
+
+// A large ID3 version 2 tag whose contents hold what looks like 48000 Hz frame headers.
+TEST_F(Mp3Source, SkipsAnId3v2TagByItsSize) {
+    const size_t nBody = 80000;
+    Bytes tag = {'I', 'D', '3', 4, 0, 0};
+    for (int iShift : {21, 14, 7, 0}) {
+        tag.push_back(static_cast<uint8_t>((nBody >> iShift) & 0x7f));
+    }
+    for (size_t i = 0; i < nBody; ++i) {
+        static const uint8_t kLookalike[] = {0xff, 0xfb, 0x94, 0x44, 0x12, 0x34};
+        tag.push_back(kLookalike[i % sizeof(kLookalike)]);
+    }
+    LRef<LMP3Source> pSource = Open(Write("id3.mp3", Concat({tag, m_bytes})));
+    EXPECT_EQ(pSource->SampleRate(), 44100);
+    EXPECT_EQ(mp3test::ReadToEnd(*pSource), m_decoded);
 }
 
 TEST_F(Mp3Source, ATruncatedLastFrameEndsTheStreamAtTheFrameBefore) {
