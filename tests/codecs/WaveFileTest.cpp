@@ -7,6 +7,7 @@
 #include "codecs/LSRCACMWave.h"
 #include "codecs/LSRCPCMFile.h"
 #include "codecs/LWaveFile.h"
+#include "codecs/OpenSoundFile.h"
 #include "codecs/TestFiles.h"
 
 namespace {
@@ -276,6 +277,24 @@ TEST(PcmSource, FollowsAFileWhileItIsBeingWritten) {
     EXPECT_FALSE(pSource->IsStreaming());
     EXPECT_EQ(pSource->GetEndSample(), nTotal);
     EXPECT_EQ(got, aSamples);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenSoundFile, ChoosesTheOpenerByExtension) {
+    TempFolder folder;
+    const std::vector<uint8_t> wave = Riff({Fmt(1, 1, 8000, 16), Data(kSamples)});
+    WriteBytes(folder.File("upper.WAV"), wave);
+    WriteBytes(folder.File("wave.data"), wave);
+    WriteBytes(folder.File("dotted.dir.wav"), wave);
+    EXPECT_EQ(OpenSoundFile(folder.File("upper.WAV"))->Error(), 0);
+    EXPECT_EQ(OpenSoundFile(folder.File("dotted.dir.wav"))->Error(), 0);
+    EXPECT_TRUE(IsSoundFileType("a/b.Mp3"));
+    EXPECT_FALSE(IsSoundFileType("a.wav/b"));
+    EXPECT_EQ(OpenSoundFile(folder.File("wave.data"))->Error(), 3);
+    EXPECT_EQ(OpenSoundFile(folder.File("missing.wav"))->Error(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "audio/LPRSourceToSink.h"
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "cli/SinkOptions.h"
+#include "codecs/OpenSoundFile.h"
+
+int RunConvert(int argc, char** argv) {
+    CliArgs args(argc, argv, {"bits", "rate", "channels"});
+    const std::optional<long> nBits = args.Number("bits", 16, 8, 16);
+    if (nBits && *nBits != 8 && *nBits != 16) {
+        CliError("--bits wants 8 or 16");
+        return kExitUsage;
+    }
+    if (!args.Error().empty() || args.Positional().size() != 2) {
+        CliError(args.Error().empty()
+                     ? "usage: orvanta-cli convert FILE OUT.wav [--bits 8|16] [--rate HZ] "
+                       "[--channels N]"
+                     : args.Error());
+        return kExitUsage;
+    }
+    LSoundSourceRef pSource = OpenSoundFile(args.Positional()[0]);
+    if (pSource->Error() != LSOUND_OK) {
+        CliError(args.Positional()[0] + " " + SourceErrorText(pSource->Error()));
+        return kExitUnusable;
+    }
+    return WriteToWave(args, std::move(pSource), static_cast<int>(*nBits), "converting");
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// The subcommands; each takes the words after its name and answers the exit code: 0 done,
+// 1 the input cannot be used or the output cannot be written, 2 a usage error.
+int RunInfo(int argc, char** argv);
+int RunConvert(int argc, char** argv);
+int RunRender(int argc, char** argv);
+
+inline constexpr int kExitUnusable = 1;
+inline constexpr int kExitUsage = 2;

@@ -1,0 +1,37 @@
+// orvanta-cli: the audio engine from the command line.
+
+#include <cstring>
+
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvanta-cli info FILE\n"
+    "       orvanta-cli convert FILE OUT.wav [--bits 8|16] [--rate HZ] [--channels N]\n"
+    "       orvanta-cli render FILE OUT.wav [--start MS] [--length MS] [--speed PCT]\n"
+    "                   [--target-speed PCT] [--ramp MS] [--highpass HZ] [--levels DB,DB,...]\n"
+    "                   [--rate HZ] [--channels N]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    struct Command {
+        const char* szName;
+        int (*pRun)(int, char**);
+    };
+    const Command aCommands[] = {{"info", RunInfo}, {"convert", RunConvert}, {"render", RunRender}};
+    for (const Command& command : aCommands) {
+        if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
+            return command.pRun(argc - 2, argv + 2);
+        }
+    }
+    CliError(argc >= 2 ? std::string("unknown command ") + argv[1] : "no command given");
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}

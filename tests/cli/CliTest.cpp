@@ -1,0 +1,263 @@
+// orvanta-cli as a user runs it: the built binary, its exit codes, its lines and its files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "codecs/ByteOrder.h"
+#include "codecs/LWaveFile.h"
+#include "codecs/TestFiles.h"
+
+namespace {
+
+struct Result {
+    int nExit;
+    std::string szOut;
+    std::string szErr;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    Result Run(const std::string& szArgs) {
+        const std::string err = folder.File("stderr.txt");
+        const std::string szCommand = "env ORVANTA_DATA_DIR=" + folder.File("data") +
+                                      " XDG_CONFIG_HOME=" + folder.File("config") + " " +
+                                      ORVANTA_BINARY_DIR "/src/cli/orvanta-cli " + szArgs + " 2>" +
+                                      err;
+        Result result;
+        FILE* pPipe = popen(szCommand.c_str(), "r");
+        char a[4096];
+        size_t n;
+        while ((n = fread(a, 1, sizeof a, pPipe)) > 0) {
+            result.szOut.append(a, n);
+        }
+        const int nStatus = pclose(pPipe);
+        result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        std::ifstream in(err);
+        result.szErr.assign(std::istreambuf_iterator<char>(in), {});
+        return result;
+    }
+
+    // A 16-bit WAV made by sox: "synth" arguments and channel count.
+    std::string Make(const std::string& szName, int nRate, int nChannels,
+                     const std::string& szSynth) {
+        const std::string path = folder.File(szName);
+        EXPECT_EQ(RunCommand("sox -D -n -r " + std::to_string(nRate) + " -c " +
+                             std::to_string(nChannels) + " -b 16 " + path + " " + szSynth),
+                  0);
+        return path;
+    }
+
+    static std::vector<int16_t> Samples(const std::string& path) {
+        LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+        EXPECT_EQ(pSource->Error(), 0) << path;
+        return ReadAll16(*pSource);
+    }
+
+    // Files in the folder besides the ones named: a failed run must leave nothing behind.
+    std::vector<std::string> Leftovers(std::initializer_list<std::string> keep) {
+        std::vector<std::string> a;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stderr.txt" && std::find(keep.begin(), keep.end(), name) == keep.end()) {
+                a.push_back(name);
+            }
+        }
+        return a;
+    }
+
+    TempFolder folder;
+};
+
+// Power of one channel at one frequency (Goertzel), per sample.
+double PowerAt(const std::vector<int16_t>& a, int nRate, int nChannels, double fHz) {
+    const double fCoefficient = 2 * std::cos(2 * M_PI * fHz / nRate);
+    double s1 = 0, s2 = 0;
+    const size_t nFrames = a.size() / nChannels;
+    for (size_t i = 0; i < nFrames; ++i) {
+        const double s0 = a[i * nChannels] + fCoefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - fCoefficient * s1 * s2) / double(nFrames) / double(nFrames);
+}
+
+// The tone is at fHz: far more power there than an octave below or above.
+void ExpectTone(const std::vector<int16_t>& a, int nRate, int nChannels, double fHz,
+                const std::string& szWhat) {
+    const double fPower = PowerAt(a, nRate, nChannels, fHz);
+    EXPECT_GT(fPower, 100 * PowerAt(a, nRate, nChannels, fHz / 2)) << szWhat;
+    EXPECT_GT(fPower, 100 * PowerAt(a, nRate, nChannels, fHz * 2)) << szWhat;
+}
+
+double Rms(const std::vector<int16_t>& a, size_t iFrom, size_t iTo) {
+    double f = 0;
+    for (size_t i = iFrom; i < iTo; ++i) {
+        f += double(a[i]) * a[i];
+    }
+    return std::sqrt(f / std::max<size_t>(iTo - iFrom, 1));
+}
+
+TEST_F(Cli, InfoPrintsTheSourceAndExitsByItsState) {
+    const std::string wav = Make("tone.wav", 16000, 2, "synth 1.5 sine 1000");
+    Result r = Run("info " + wav);
+    EXPECT_EQ(r.nExit, 0);
+    EXPECT_EQ(r.szOut,
+              "rate: 16000\nchannels: 2\nframes: 24000\nduration_ms: 1500\nstreaming: no\n"
+              "error: 0\n");
+    EXPECT_EQ(r.szErr, "");
+
+    WriteBytes(folder.File("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+    WriteBytes(folder.File("sound.xyz"), {1, 2, 3});
+    struct Case {
+        std::string szArgs;
+        int nExit;
+        const char* szErrorLine;  // in stdout, for the usable-or-not cases
+    };
+    const Case aCases[] = {
+        {"info " + folder.File("missing.wav"), 1, "error: 4\n"},
+        {"info " + folder.File("junk.wav"), 1, "error: 3\n"},
+        {"info " + folder.File("sound.xyz"), 1, "error: 3\n"},
+        {"info", 2, nullptr},
+        {"info a.wav b.wav", 2, nullptr},
+        {"info --frames " + wav, 2, nullptr},
+        {"", 2, nullptr},
+        {"play " + wav, 2, nullptr},
+    };
+    for (const Case& c : aCases) {
+        r = Run(c.szArgs);
+        EXPECT_EQ(r.nExit, c.nExit) << c.szArgs;
+        if (c.szErrorLine != nullptr) {
+            EXPECT_NE(r.szOut.find(c.szErrorLine), std::string::npos) << c.szArgs;
+        }
+        // One clear line on stderr (usage errors may add the usage text after it).
+        EXPECT_EQ(r.szErr.rfind("orvanta-cli: ", 0), 0u) << c.szArgs << ": " << r.szErr;
+    }
+}
+
+TEST_F(Cli, ConvertWritesTheAskedFormat) {
+    const std::string wav = Make("in.wav", 22050, 1, "synth 2 sine 440 vol 0.5");
+    const std::string out = folder.File("out.wav");
+    Result r = Run("convert " + wav + " " + out + " --bits 8 --rate 8000 --channels 2");
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    EXPECT_EQ(r.szErr, "");  // no progress line when stderr is not a terminal
+    const std::vector<uint8_t> bytes = ReadBytes(out);
+    ASSERT_GE(bytes.size(), 46u);
+    EXPECT_EQ(ReadLE16(bytes.data() + 22), 2);
+    EXPECT_EQ(ReadLE32(bytes.data() + 24), 8000u);
+    EXPECT_EQ(ReadLE16(bytes.data() + 34), 8);
+    LSoundSourceRef pSource = LWaveFile::OpenSource(out);
+    EXPECT_NEAR(pSource->GetEndSample(), 16000, 2);
+    const std::vector<int16_t> samples = ReadAll16(*pSource);
+    ExpectTone(samples, 8000, 2, 440, "converted");
+
+    // The same at the defaults is a plain 16-bit copy.
+    r = Run("convert " + wav + " " + out);
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    EXPECT_EQ(Samples(out), Samples(wav));
+}
+
+TEST_F(Cli, BadInputWritesNothing) {
+    WriteBytes(folder.File("junk.wav"), {'R', 'I', 'F', 'F', 0, 0});
+    const std::string wav = Make("in.wav", 8000, 1, "synth 0.5 sine 440");
+    const std::string out = folder.File("out.wav");
+    struct Case {
+        std::string szArgs;
+        int nExit;
+    };
+    const Case aCases[] = {
+        {"convert " + folder.File("junk.wav") + " " + out, 1},
+        {"convert " + folder.File("missing.wav") + " " + out, 1},
+        {"render " + folder.File("junk.wav") + " " + out, 1},
+        {"convert " + wav + " " + folder.File("no/such/folder.wav"), 1},
+        {"convert " + wav + " " + out + " --bits 12", 2},
+        {"convert " + wav + " " + out + " --rate 0", 2},
+        {"convert " + wav + " " + out + " --channels", 2},
+        {"convert " + wav, 2},
+        {"render " + wav + " " + out + " --speed 0", 2},
+        {"render " + wav + " " + out + " --speed fast", 2},
+        {"render " + wav + " " + out + " --levels 0,loud", 2},
+        {"render " + wav + " " + out + " --start -5", 2},
+    };
+    for (const Case& c : aCases) {
+        const Result r = Run(c.szArgs);
+        EXPECT_EQ(r.nExit, c.nExit) << c.szArgs;
+        EXPECT_EQ(r.szErr.rfind("orvanta-cli: ", 0), 0u) << c.szArgs;
+        EXPECT_EQ(std::count(r.szErr.begin(), r.szErr.end(), '\n'), 1) << c.szArgs;
+        EXPECT_EQ(Leftovers({"junk.wav", "in.wav"}), std::vector<std::string>{}) << c.szArgs;
+    }
+}
+
+TEST_F(Cli, RenderAtNormalSpeedIsTheInput) {
+    const std::string wav = Make("in.wav", 16000, 1, "synth 3 sine 1000 vol 0.5");
+    const std::string out = folder.File("out.wav");
+    for (int nSpeed : {100, 93, 110}) {
+        const Result r = Run("render " + wav + " " + out + " --speed " + std::to_string(nSpeed));
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        EXPECT_EQ(Samples(out), Samples(wav)) << nSpeed;
+    }
+    // A start and a length cut the same samples out.
+    const Result r = Run("render " + wav + " " + out + " --start 1000 --length 500");
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    const std::vector<int16_t> all = Samples(wav);
+    EXPECT_EQ(Samples(out), std::vector<int16_t>(all.begin() + 16000, all.begin() + 24000));
+}
+
+TEST_F(Cli, RenderChangesTheSpeedButNotThePitch) {
+    const int nRate = 16000;
+    const std::string wav = Make("in.wav", nRate, 1, "synth 3 sine 1000 vol 0.5");
+    const std::string out = folder.File("out.wav");
+    const int nSegment = nRate / 90;
+    for (int nSpeed : {50, 200}) {
+        const Result r = Run("render " + wav + " " + out + " --speed " + std::to_string(nSpeed));
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        const std::vector<int16_t> samples = Samples(out);
+        EXPECT_NEAR(double(samples.size()), 3.0 * nRate * 100 / nSpeed, nSegment) << nSpeed;
+        ExpectTone(samples, nRate, 1, 1000, "speed " + std::to_string(nSpeed));
+    }
+}
+
+// One second of silence, then one second of tone: played backwards from the end of the tone,
+// the tone comes first.
+TEST_F(Cli, NegativeSpeedPlaysBackwardsFromTheStart) {
+    const int nRate = 8000;
+    const std::string wav = Make("in.wav", nRate, 1, "synth 1 sine 1000 vol 0.5 pad 1");
+    const std::string out = folder.File("out.wav");
+    const Result r = Run("render " + wav + " " + out + " --speed -100 --start 2000");
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    const std::vector<int16_t> samples = Samples(out);
+    EXPECT_NEAR(double(samples.size()), 16000, nRate / 90);
+    EXPECT_GT(Rms(samples, 1000, 7000), 5000);
+    EXPECT_LT(Rms(samples, 9000, 15000), 10);
+}
+
+// Two channels: the left one holds a tone, the right one is silent. The mix puts each channel
+// on its own side and 18 dB down on the other; a channel switched off is gone.
+TEST_F(Cli, RenderMixesChannelsWithTheirLevels) {
+    const std::string wav = Make("in.wav", 8000, 2, "synth 1 sine 500 vol 0.5 remix 1 0");
+    const std::string out = folder.File("out.wav");
+    Result r = Run("render " + wav + " " + out);
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    std::vector<int16_t> samples = Samples(out);
+    std::vector<int16_t> left, right;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        left.push_back(samples[i]);
+        right.push_back(samples[i + 1]);
+    }
+    EXPECT_NEAR(20 * std::log10(Rms(right, 0, right.size()) / Rms(left, 0, left.size())), -18, 0.5);
+    r = Run("render " + wav + " " + out + " --levels --dB,0dB");
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    samples = Samples(out);
+    EXPECT_EQ(Rms(samples, 0, samples.size()), 0);
+    r = Run("render " + wav + " " + out + " --levels -6dB,0 --channels 1 --rate 16000");
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    LSoundSourceRef pSource = LWaveFile::OpenSource(out);
+    EXPECT_EQ(pSource->Channels(), 1);
+    EXPECT_EQ(pSource->SampleRate(), 16000);
+}
+
+}  // namespace
