@@ -20,3 +20,12 @@ inline int32_t LProduct(int32_t s, int32_t w) {
     return static_cast<int32_t>(uHigh + static_cast<uint32_t>(nMid1) +
                                 static_cast<uint32_t>(nMid2));
 }
+
+// The same product lane by lane on vectors of 32-bit integers (GCC and Clang vector types),
+// added to sum. References keep wide vectors out of the calling convention.
+template <class V>
+[[gnu::always_inline]] inline void LAddProductLanes(V& sum, const V& s, const V& w) {
+    const V sHigh = s >> 12;
+    const V wHigh = w >> 12;
+    sum += sHigh * wHigh + (((s & 0xfff) * wHigh) >> 12) + ((sHigh * (w & 0xfff)) >> 12);
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "audio/LVector.h"
+
 namespace {
 
 constexpr int nTaps = 63;
@@ -120,22 +122,15 @@ int32_t RunNarrow(const LRateRun& run, int32_t& iBase, int32_t& iPhase, int32_t*
 
 }  // namespace
 
-#if defined(__x86_64__)
-__attribute__((target("avx2,fma"))) static int32_t RunWide(const LRateRun& run, int32_t& iBase,
-                                                           int32_t& iPhase, int32_t* pOut,
-                                                           int32_t nFrames) {
+#if LVECTOR_WIDE_AVAILABLE
+LVECTOR_WIDE static int32_t RunWide(const LRateRun& run, int32_t& iBase, int32_t& iPhase,
+                                    int32_t* pOut, int32_t nFrames) {
     return RunLanes<Lanes4>(run, iBase, iPhase, pOut, nFrames);
 }
 #endif
 
 LRateRunFunction LRateKernel(bool bWide) {
-#if defined(__x86_64__)
-    if (bWide) {
-        const bool bSupported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-        return bSupported ? RunWide : nullptr;
-    }
-#endif
-    return bWide ? nullptr : RunNarrow;
+    return LSelectKernel<LRateRunFunction>(bWide, RunNarrow, LVECTOR_IF_WIDE(RunWide));
 }
 
 LRateDesign LDesignRateConverter(int32_t nInRate, int32_t nOutRate, bool bWide, int nTapCount) {
@@ -238,8 +233,7 @@ void LSRCConvertRate::Refill() {
 }
 
 void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
-    static const LRateRunFunction pRun =
-        LRateKernel(true) != nullptr ? LRateKernel(true) : LRateKernel(false);
+    static const LRateRunFunction pRun = LBestKernel(LRateKernel(false), LRateKernel(true));
     LRateRun run{coefficients.data(),
                  planePointers.data(),
                  Channels(),

@@ -6,6 +6,54 @@
 #include <numbers>
 
 #include "audio/LFixedPoint.h"
+#include "audio/LVector.h"
+
+namespace {
+
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Lanes8 __attribute__((vector_size(32)));
+
+// out = leaving x w + joining x (1 - w), a vector of samples at a time.
+template <class V>
+[[gnu::always_inline]] inline void CrossFadeLanes(const int32_t* pLeave, const int32_t* pJoin,
+                                                  const int32_t* pWeight, int32_t* pOut,
+                                                  int32_t nCount) {
+    constexpr int nLanes = sizeof(V) / sizeof(int32_t);
+    int32_t i = 0;
+    for (; i + nLanes <= nCount; i += nLanes) {
+        V leave, join, weight;
+        std::memcpy(&leave, pLeave + i, sizeof(V));
+        std::memcpy(&join, pJoin + i, sizeof(V));
+        std::memcpy(&weight, pWeight + i, sizeof(V));
+        const V joinWeight = LGAIN_ONE - weight;
+        V out = {};
+        LAddProductLanes(out, leave, weight);
+        LAddProductLanes(out, join, joinWeight);
+        std::memcpy(pOut + i, &out, sizeof(V));
+    }
+    for (; i < nCount; ++i) {
+        pOut[i] = LProduct(pLeave[i], pWeight[i]) + LProduct(pJoin[i], LGAIN_ONE - pWeight[i]);
+    }
+}
+
+void CrossFadeNarrow(const int32_t* pLeave, const int32_t* pJoin, const int32_t* pWeight,
+                     int32_t* pOut, int32_t nCount) {
+    CrossFadeLanes<Lanes4>(pLeave, pJoin, pWeight, pOut, nCount);
+}
+
+}  // namespace
+
+#if LVECTOR_WIDE_AVAILABLE
+LVECTOR_WIDE static void CrossFadeWide(const int32_t* pLeave, const int32_t* pJoin,
+                                       const int32_t* pWeight, int32_t* pOut, int32_t nCount) {
+    CrossFadeLanes<Lanes8>(pLeave, pJoin, pWeight, pOut, nCount);
+}
+#endif
+
+LCrossFadeFunction LCrossFadeKernel(bool bWide) {
+    return LSelectKernel<LCrossFadeFunction>(bWide, CrossFadeNarrow,
+                                             LVECTOR_IF_WIDE(CrossFadeWide));
+}
 
 LSRCSpeedChange::LSRCSpeedChange(LSoundSourceRef pInnerSource, int32_t nRampMs, double dTargetSpeed,
                                  double dInitialSpeed)
@@ -132,24 +180,10 @@ void LSRCSpeedChange::Refill() {
     iX = 0;
 }
 
-// out = leaving x w + joining x (1 - w), four samples at a time.
 void LSRCSpeedChange::CrossFade(int32_t* pOut, int32_t nCount) {
-    const int32_t* pLeave = buffer.data() + iOut;
-    const int32_t* pJoin = buffer.data() + iIn;
-    const int32_t* pWeight = window.data() + iX;
-    int32_t i = 0;
-    for (; i + 4 <= nCount; i += 4) {
-        pOut[i] = LProduct(pLeave[i], pWeight[i]) + LProduct(pJoin[i], LGAIN_ONE - pWeight[i]);
-        pOut[i + 1] = LProduct(pLeave[i + 1], pWeight[i + 1]) +
-                      LProduct(pJoin[i + 1], LGAIN_ONE - pWeight[i + 1]);
-        pOut[i + 2] = LProduct(pLeave[i + 2], pWeight[i + 2]) +
-                      LProduct(pJoin[i + 2], LGAIN_ONE - pWeight[i + 2]);
-        pOut[i + 3] = LProduct(pLeave[i + 3], pWeight[i + 3]) +
-                      LProduct(pJoin[i + 3], LGAIN_ONE - pWeight[i + 3]);
-    }
-    for (; i < nCount; ++i) {
-        pOut[i] = LProduct(pLeave[i], pWeight[i]) + LProduct(pJoin[i], LGAIN_ONE - pWeight[i]);
-    }
+    static const LCrossFadeFunction pFade =
+        LBestKernel(LCrossFadeKernel(false), LCrossFadeKernel(true));
+    pFade(buffer.data() + iOut, buffer.data() + iIn, window.data() + iX, pOut, nCount);
 }
 
 void LSRCSpeedChange::Read(int32_t* pSamples, int32_t nFrames) {

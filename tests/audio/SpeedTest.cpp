@@ -3,6 +3,7 @@
 #include <random>
 
 #include "AudioTestSupport.h"
+#include "audio/LFixedPoint.h"
 #include "audio/LSRCSpeedChange.h"
 
 namespace {
@@ -218,6 +219,33 @@ TEST(SpeedChange, RandomUseStaysWithinTheInputRange) {
                 speed.Seek(static_cast<int32_t>(random() % (nFrames + 1000)) - 500);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpeedChange, CrossFadeLoopsMatchTheScalarProduct) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> sample(-0x3fffff, 0x3fffff);
+    std::uniform_int_distribution<int32_t> weight(0, LGAIN_ONE);
+    const int32_t nCount = 1003;  // not a multiple of any vector width
+    std::vector<int32_t> leave(nCount), join(nCount), weights(nCount), expected(nCount);
+    for (int32_t i = 0; i < nCount; ++i) {
+        leave[i] = sample(random);
+        join[i] = sample(random);
+        weights[i] = weight(random);
+        expected[i] = LProduct(leave[i], weights[i]) + LProduct(join[i], LGAIN_ONE - weights[i]);
+    }
+    for (bool bWide : {false, true}) {
+        const LCrossFadeFunction pFade = LCrossFadeKernel(bWide);
+        if (pFade == nullptr) {
+            continue;  // no wide vectors on this processor
+        }
+        std::vector<int32_t> out(nCount);
+        pFade(leave.data(), join.data(), weights.data(), out.data(), nCount);
+        EXPECT_EQ(out, expected) << bWide;
     }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// Inner loops come in two builds: one for the baseline vector unit and one for 8-lane integer
+// and 4-lane double vectors with fused multiply-add (AVX2, FMA), chosen at run time.
+#if defined(__x86_64__)
+#define LVECTOR_WIDE_AVAILABLE 1
+#define LVECTOR_WIDE __attribute__((target("avx2,fma")))
+#define LVECTOR_IF_WIDE(function) (function)
+#else
+#define LVECTOR_WIDE_AVAILABLE 0
+#define LVECTOR_WIDE
+#define LVECTOR_IF_WIDE(function) nullptr
+#endif
+
+// Whether this processor runs the wide build.
+bool LHasWideVectors();
+
+// The baseline kernel, or (bWide) the wide one where this processor runs it (nullptr where not).
+template <class Function>
+Function LSelectKernel(bool bWide, Function pNarrow, Function pWide) {
+    if (!bWide) {
+        return pNarrow;
+    }
+    return LHasWideVectors() ? pWide : nullptr;
+}
+
+// The wide kernel where the processor runs it, else the baseline one.
+template <class Function>
+Function LBestKernel(Function pNarrow, Function pWide) {
+    return pWide != nullptr && LHasWideVectors() ? pWide : pNarrow;
+}
