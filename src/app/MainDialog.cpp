@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QScreen>
@@ -21,8 +20,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/FilesListView.h"
+#include "app/FilesListWindowHost.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "app/TypingPad.h"
+#include "dictation/FilesList.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DebugLog.h"
 #include "runtime/MainNotify.h"
@@ -237,6 +240,8 @@ MainDialog::MainDialog(QWidget* pParent) : LDialog(pParent) {
     pClient->installEventFilter(this);
     pClient->setMouseTracking(true);
     pLayout->addWidget(pClient);
+    pListHost = std::make_unique<FilesListWindowHost>(this);
+    pFilesList = std::make_unique<FilesList>(DataFilesListFolders(), *pListHost);
     CreateMenus();
     CreateToolbar();
     CreateControls();
@@ -319,9 +324,12 @@ void MainDialog::CreateToolbar() {
 }
 
 void MainDialog::CreateControls() {
-    AddControl(pClient, kIdFilesList, new QTreeView());
-    QPlainTextEdit* pPad = AddControl(pClient, kIdTypePad, new QPlainTextEdit());
-    pPad->setToolTip(QStringLiteral("Typepad (including notes)"));
+    FilesListView* pListView = AddControl(pClient, kIdFilesList, new FilesListView(*pFilesList));
+    TypingPad* pPad = AddControl(pClient, kIdTypePad, new TypingPad());
+    pListHost->SetWidgets(pListView, pPad);
+    pListHost->SetFileCommandsHandler([this](bool bEnable) { EnableFileCommands(bEnable); });
+    connect(pListView, &FilesListView::PlayRequested, this, &MainDialog::Play);
+    connect(pListView, &QWidget::customContextMenuRequested, this, &MainDialog::ShowListMenu);
     AddControl(pClient, kIdControlGroup, new QGroupBox(QStringLiteral(" Control")));
     for (const TransportButton& button : kTransportButtons) {
         QPushButton* pButton =
@@ -373,11 +381,25 @@ void MainDialog::EnableWorkingCommands() {
     }
 }
 
+// The commands that act on the selected dictations.
+void MainDialog::EnableFileCommands(bool bEnable) {
+    for (int id : {kCmFileDispatch, kCmDispatchButton, kCmFileDone, kCmDoneButton, kCmFileDelete,
+                   kCmFileSave}) {
+        EnableCommand(id, bEnable);
+    }
+}
+
+void MainDialog::ShowListMenu(const QPoint& at) {
+    QMenu* pMenu = findChild<QMenu*>(QStringLiteral("FilesListMenu"));
+    pMenu->popup(Control(kIdFilesList)->mapToGlobal(at));
+}
+
 void MainDialog::InitDialog() {
     nDividerY = ReadRegistry(kNotesDividerY);
     ApplyViewOptions();
     PlaceWindow();
     MainNotify::Instance().SetTarget(&notifyTarget);
+    pFilesList->SetupFilesList();
     pStatusTimer->start(500);
     // Timer 4: the own arguments once the loop runs and the window exists.
     QTimer::singleShot(0, this, &MainDialog::EvOwnArguments);
@@ -415,20 +437,19 @@ void MainDialog::PostClose() {
 }
 
 void MainDialog::Done() {
-    DebugTrace("MainDialog::Done no dictation list");
+    pFilesList->CmFileDispatch(false);
 }
 
 void MainDialog::Dispatch() {
-    pSubsystems->Dispatch();
+    pFilesList->CmFileDispatch(true);
 }
 
 void MainDialog::Delete() {
-    DebugTrace("MainDialog::Delete no dictation list");
+    pFilesList->CmFileDelete(true);
 }
 
 bool MainDialog::SelectByLoadFile(const std::string& path) {
-    DebugTrace("MainDialog::SelectByLoadFile no dictation list for %s", path.c_str());
-    return false;
+    return pFilesList->SelectByLoadFile(path);
 }
 
 void MainDialog::QueueLoad(const std::string& path) {
@@ -457,6 +478,20 @@ void MainDialog::OnCommand(int id) {
     switch (id) {
         case kCmExit:
             PostClose();
+            break;
+        case kCmFileDispatch:
+        case kCmDispatchButton:
+            Dispatch();
+            break;
+        case kCmFileDone:
+        case kCmDoneButton:
+            Done();
+            break;
+        case kCmFileDelete:
+            pFilesList->CmFileDelete(false);
+            break;
+        case kCmFileSave:
+            pFilesList->CmFileSave();
             break;
         case kCmShowTypePad:
         case kCmShowTypePadContext:
@@ -637,6 +672,15 @@ bool MainDialog::event(QEvent* pEvent) {
 
 void MainDialog::EvNotify(int message, intptr_t wParam, intptr_t lParam) {
     switch (message) {
+        case MAINNOTIFY_ADD:
+            pFilesList->EvAdd(reinterpret_cast<const char*>(lParam));
+            break;
+        case MAINNOTIFY_LOADCOMPLETE:
+            pFilesList->EvLoadComplete(reinterpret_cast<const char*>(lParam));
+            break;
+        case MAINNOTIFY_RECOVERNOTICE:
+            pFilesList->EvRecoverNotice(static_cast<long>(wParam), static_cast<long>(lParam));
+            break;
         case MAINNOTIFY_PROGRESS:
             EvProgress(static_cast<int>(lParam));
             break;
@@ -721,6 +765,7 @@ void MainDialog::Shutdown() {
     pSubsystems->StopPedalsAndHotkeys();
     pSubsystems->StopPlayback();
     pSubsystems->StopWorkers();
+    pFilesList->SaveNotes();
     pStatusTimer->stop();
     pRunLock.reset();
 }

@@ -9,6 +9,8 @@
 #include "app/MainSubsystems.h"
 #include "app/QtMainNotifyTarget.h"
 
+class FilesList;
+class FilesListWindowHost;
 class LRunArgumentsServer;
 class OfdPathLock;
 class QLabel;
@@ -42,6 +44,7 @@ public:
     QWidget* Client() const { return pClient; }
     int DividerY() const { return nDividerY; }
     bool RunLockHeld() const { return pRunLock != nullptr; }
+    FilesList& List() { return *pFilesList; }
 
     // RunArgumentsActions
     void Play() override;
@@ -70,6 +73,8 @@ private:
     void CreateControls();
     void CreateStatusBar();
     void EnableWorkingCommands();
+    void EnableFileCommands(bool bEnable);
+    void ShowListMenu(const QPoint& at);
 
     void ApplyViewOptions();
     void ToggleShowButton(int iBit);
@@ -87,6 +92,8 @@ private:
     void EvError();
 
     QWidget* pClient = nullptr;
+    std::unique_ptr<FilesListWindowHost> pListHost;
+    std::unique_ptr<FilesList> pFilesList;
     QToolBar* pToolbar = nullptr;
     QLabel* pStatusText = nullptr;
     QLabel* pLoadProgress = nullptr;
