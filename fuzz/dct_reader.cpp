@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dictation/RecordText.h"
 #include "loading/DctFormat.h"
 #include "loading/LoadDCT.h"
 #include "runtime/DataFolders.h"
@@ -34,19 +35,24 @@ void CheckStoredName(const std::string& szDisplayName) {
     for (char c : szName) {
         bLeadsOut = bLeadsOut || uint8_t(c) < 0x20 || c == 0x7F;
     }
-    if (bLeadsOut || DCTTextToUtf8(szName) != szName) {
+    if (bLeadsOut || TextFromRecordBytes(szName) != szName) {
         std::abort();
     }
 }
 
+// Stops a load after a bounded number of blocks: a WAV track may claim gigabytes of data that
+// are not there (read as silence), which would only make runs slow.
 class QuietController : public LProcessController {
 public:
     void SetText(const std::string&, int) override {}
     void SetProgress(double) override {}
-    bool IsStopped() override { return false; }
+    bool IsStopped() override { return ++nChecks > 64; }
     int Wait(int) override { return 0; }
     int WaitForHandle(int, int) override { return 0; }
     void SetError(const std::string&) override {}
+
+private:
+    int nChecks = 0;
 };
 
 namespace fs = std::filesystem;

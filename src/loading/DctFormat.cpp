@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dictation/RecordText.h"
+
 const std::array<const char*, DCT_STRING_COUNT> g_szDCTStringKeys = {
     "name", "sendername", "senderemail", "company",  "phone",    "cell",
     "fax",  "address1",   "address2",    "address3", "address4",
@@ -269,62 +271,9 @@ bool DCTForEachBlock(DCTInput& input, const DCTRegion& region, const DCTKey* pKe
 
 namespace {
 
-// Unicode code points of Windows-1252 bytes 0x80..0x9F; the five unassigned bytes keep their
-// own value, as Windows converts them.
-constexpr char16_t g_uWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& szText, uint32_t uCodePoint) {
-    if (uCodePoint < 0x80) {
-        szText += char(uCodePoint);
-    } else if (uCodePoint < 0x800) {
-        szText += char(0xC0 | uCodePoint >> 6);
-        szText += char(0x80 | (uCodePoint & 0x3F));
-    } else {
-        szText += char(0xE0 | uCodePoint >> 12);
-        szText += char(0x80 | ((uCodePoint >> 6) & 0x3F));
-        szText += char(0x80 | (uCodePoint & 0x3F));
-    }
-}
-
-// The length of the UTF-8 sequence at i, or 0 when it is not a valid one.
-size_t Utf8SequenceLength(std::string_view szText, size_t i) {
-    uint8_t uLead = uint8_t(szText[i]);
-    if (uLead < 0x80) {
-        return 1;
-    }
-    size_t uLength = uLead >= 0xF0 ? 4 : uLead >= 0xE0 ? 3 : uLead >= 0xC0 ? 2 : 0;
-    if (uLength == 0 || uLead > 0xF4 || i + uLength > szText.size()) {
-        return 0;
-    }
-    uint32_t uCodePoint = uLead & (0x7F >> uLength);
-    for (size_t k = 1; k < uLength; k++) {
-        uint8_t uByte = uint8_t(szText[i + k]);
-        if ((uByte & 0xC0) != 0x80) {
-            return 0;
-        }
-        uCodePoint = uCodePoint << 6 | (uByte & 0x3F);
-    }
-    constexpr uint32_t uSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    bool bSurrogate = uCodePoint >= 0xD800 && uCodePoint <= 0xDFFF;
-    if (uCodePoint < uSmallest[uLength] || uCodePoint > 0x10FFFF || bSurrogate) {
-        return 0;
-    }
-    return uLength;
-}
-
-bool IsValidUtf8(std::string_view szText) {
-    for (size_t i = 0; i < szText.size();) {
-        size_t uLength = Utf8SequenceLength(szText, i);
-        if (uLength == 0) {
-            return false;
-        }
-        i += uLength;
-    }
-    return true;
+// The length of the UTF-8 sequence that begins with uLead, in a text known to be valid.
+size_t Utf8SequenceLength(uint8_t uLead) {
+    return uLead < 0x80 ? 1 : uLead < 0xE0 ? 2 : uLead < 0xF0 ? 3 : 4;
 }
 
 // C0 and C1 control characters and DEL, as UTF-8 sequences.
@@ -346,28 +295,15 @@ void StoreU32(uint8_t* pBytes, uint32_t uValue) {
 
 }  // namespace
 
-std::string DCTTextToUtf8(std::string_view szText) {
-    if (IsValidUtf8(szText)) {
-        return std::string(szText);
-    }
-    std::string szUtf8;
-    for (char c : szText) {
-        uint8_t uByte = uint8_t(c);
-        bool bHigh = uByte >= 0x80 && uByte < 0xA0;
-        AppendUtf8(szUtf8, bHigh ? g_uWindows1252High[uByte - 0x80] : uByte);
-    }
-    return szUtf8;
-}
-
 std::string DCTStoredAttachmentName(std::string_view szDisplayName) {
-    std::string szName = DCTTextToUtf8(szDisplayName);
+    std::string szName = TextFromRecordBytes(szDisplayName);
     if (szName.empty() || szName[0] == '.') {
         szName = "Default" + szName;
     }
     std::string szStored;
     for (size_t i = 0; i < szName.size();) {
-        std::string_view szSequence(szName.data() + i,
-                                    std::max<size_t>(1, Utf8SequenceLength(szName, i)));
+        size_t uLength = std::min(Utf8SequenceLength(uint8_t(szName[i])), szName.size() - i);
+        std::string_view szSequence(szName.data() + i, uLength);
         bool bSeparator = szSequence == "/" || szSequence == "\\";
         bool bDotRun = szSequence == "." && ((i + 1 < szName.size() && szName[i + 1] == '.') ||
                                              (i > 0 && szName[i - 1] == '.'));

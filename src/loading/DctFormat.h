@@ -127,15 +127,11 @@ private:
 bool DCTForEachBlock(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
                      const std::function<bool(const uint8_t* pData, size_t uLength)>& block);
 
-// Texts from containers written on Windows recorders may be Windows-1252: a text that is not
-// valid UTF-8 is converted from Windows-1252; valid UTF-8 is answered unchanged.
-std::string DCTTextToUtf8(std::string_view szText);
-
 // The file name under which an attachment is kept beside the record (appended to the record's
-// base path). A name beginning with "." (a bare extension) or an empty one becomes "Default"
-// followed by the name. Separators, control characters and runs of dots that could lead out of
-// the dictation's folder are replaced by "_", and the result is cut to 226 bytes so that the
-// base name plus the attachment name stays a valid file name.
+// base path), taken as UTF-8 or else Windows-1252. A name beginning with "." (a bare extension) or
+// an empty one becomes "Default" followed by the name. Separators, control characters and runs of
+// dots that could lead out of the dictation's folder are replaced by "_", and the result is cut to
+// 226 bytes so that the base name plus the attachment name stays a valid file name.
 std::string DCTStoredAttachmentName(std::string_view szDisplayName);
 
 // Byte output for the writer: a new container file, or memory.

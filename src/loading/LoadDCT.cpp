@@ -7,6 +7,7 @@
 #include "audio/LSRCChannels.h"
 #include "audio/LSRCConvertRate.h"
 #include "codecs/LWaveFile.h"
+#include "dictation/RecordText.h"
 #include "loading/DctFile.h"
 #include "loading/LControllerRelay.h"
 #include "loading/LSRCTrackInterleave.h"
@@ -36,7 +37,7 @@ constexpr const char* WRONG_KEY_MESSAGE = "Unable to load an encrypted file - ke
 
 // A text from the container as a record value: UTF-8, one line, at most 259 bytes.
 std::string RecordText(std::string_view szStored) {
-    std::string szText = DCTTextToUtf8(szStored);
+    std::string szText = TextFromRecordBytes(szStored);
     std::replace_if(
         szText.begin(), szText.end(), [](char c) { return uint8_t(c) < 0x20; }, ' ');
     return SettingsCutText(szText);
@@ -252,12 +253,12 @@ bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {
     summary.uDate = layout.details.uDate;
     summary.uPriority = layout.details.uPriority;
     for (size_t i = 0; i < DCT_STRING_COUNT; i++) {
-        summary.szStrings[i] = DCTTextToUtf8(layout.details.szStrings[i]);
+        summary.szStrings[i] = TextFromRecordBytes(layout.details.szStrings[i]);
     }
     if (!summary.bEncrypted) {
         std::string szNote(std::min<size_t>(layout.notes.uLength, DCT_SHORT_STRING_MAX), '\0');
         szNote.resize(container.ReadAt(layout.notes.uOffset, szNote.data(), szNote.size()));
-        summary.szNote = DCTTextToUtf8(szNote);
+        summary.szNote = TextFromRecordBytes(szNote);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DctFixtures.h"
+#include "dictation/RecordText.h"
 #include "loading/DctFormat.h"
 
 namespace {
@@ -243,22 +244,7 @@ TEST(DctFormat, AttachmentNamesStayInsideTheDictationFolder) {
     // 255 bytes of Windows-1252 e acute become two UTF-8 bytes each: cut between sequences.
     std::string szLong = DCTStoredAttachmentName(std::string(255, '\xE9'));
     EXPECT_EQ(szLong.size(), 226u);
-    EXPECT_EQ(DCTTextToUtf8(szLong), szLong);
-}
-
-TEST(DctFormat, TextsThatAreNotUtf8AreTakenAsWindows1252) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"\xC3\xA9", "\xC3\xA9"},                          // valid UTF-8 stays
-        {"\xE9", "\xC3\xA9"},                              // lone Latin-1 byte
-        {"\x80", "\xE2\x82\xAC"},                          // euro sign
-        {"\x81", "\xC2\x81"},                              // unassigned keeps its value
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // overlong slash is not UTF-8
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // surrogate is not UTF-8
-    };
-    for (const auto& [szIn, szOut] : cases) {
-        EXPECT_EQ(DCTTextToUtf8(szIn), szOut);
-    }
+    EXPECT_TRUE(IsValidUtf8(szLong));
 }
 
 }  // namespace
