@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "audio/LBlockMath.h"
 #include "audio/LVector.h"
 
 namespace {
@@ -197,14 +198,10 @@ void LSRCConvertRate::ReadInto(int32_t iFrame, int32_t nFrames) {
 // The smallest shift that brings the buffer's peak to 15 bits. Capped at 15: chain samples
 // never come near 2^30, where a 16th bit would be needed.
 int LSRCConvertRate::FindShift() const {
-    int32_t nMax = 0, nMin = 0;
+    int32_t nPeak = 0;
     for (const auto& plane : planes) {
-        for (int32_t x : plane) {
-            nMax = std::max(nMax, x);
-            nMin = std::min(nMin, x);
-        }
+        nPeak = std::max(nPeak, LBlockPeak(plane.data(), nBufferFrames));
     }
-    const int64_t nPeak = std::max<int64_t>(nMax, -int64_t{nMin});
     int nNewShift = 0;
     while (nNewShift < 15 && (nPeak >> nNewShift) > 0x7fff) {
         ++nNewShift;
@@ -220,14 +217,8 @@ void LSRCConvertRate::Refill() {
     }
     ReadInto(nHistory, nBlock);
     nShift = FindShift();
-    const int32_t nHalf = (1 << nShift) >> 1;
     for (size_t c = 0; c < planes.size(); ++c) {
-        int32_t* pPlane = planes[c].data();
-        double* pExact = normalised[c].data();
-        for (int32_t i = 0; i < nBufferFrames; ++i) {
-            pPlane[i] = static_cast<int32_t>((int64_t{pPlane[i]} + nHalf) >> nShift);
-            pExact[i] = pPlane[i];
-        }
+        LBlockShiftRound(planes[c].data(), normalised[c].data(), nBufferFrames, nShift);
     }
     iBase -= nBlock;
 }

@@ -1,7 +1,6 @@
 #include "audio/LSRCPeakLimit.h"
 
 #include <algorithm>
-#include <cstring>
 
 int32_t LPeakLimitGain(int32_t nPeak, int32_t nLimit) {
     if (nPeak <= nLimit) {
@@ -9,29 +8,6 @@ int32_t LPeakLimitGain(int32_t nPeak, int32_t nLimit) {
     }
     const int64_t nDivisor = (int64_t{nPeak} + 64) >> 6;
     return static_cast<int32_t>((int64_t{nLimit} * 512 / nDivisor) << 9);
-}
-
-int32_t LBlockPeak(const int32_t* pSamples, int32_t nCount) {
-    // Four lanes at a time with compare masks, which every vector unit has.
-    typedef int32_t Lanes4 __attribute__((vector_size(16)));
-    Lanes4 max4 = {}, min4 = {};
-    int32_t i = 0;
-    for (; i + 4 <= nCount; i += 4) {
-        Lanes4 x;
-        std::memcpy(&x, pSamples + i, sizeof x);
-        const Lanes4 bAbove = x > max4;
-        const Lanes4 bBelow = x < min4;
-        max4 = (x & bAbove) | (max4 & ~bAbove);
-        min4 = (x & bBelow) | (min4 & ~bBelow);
-    }
-    int32_t nMax = std::max({max4[0], max4[1], max4[2], max4[3]});
-    int32_t nMin = std::min({min4[0], min4[1], min4[2], min4[3]});
-    for (; i < nCount; ++i) {
-        nMax = std::max(nMax, pSamples[i]);
-        nMin = std::min(nMin, pSamples[i]);
-    }
-    return static_cast<int32_t>(
-        std::min<int64_t>(std::max<int64_t>(nMax, -int64_t{nMin}), INT32_MAX));
 }
 
 LSRCPeakLimit::LSRCPeakLimit(LSoundSourceRef pInnerSource, int32_t nLimitValue)

@@ -2,13 +2,12 @@
 
 #include <vector>
 
+#include "audio/LBlockMath.h"
 #include "audio/LFixedPoint.h"
 #include "audio/LSoundSource.h"
 
 // Gain (8.24) that brings a block peaking at nPeak down to nLimit; 1.0 when it is below.
 int32_t LPeakLimitGain(int32_t nPeak, int32_t nLimit);
-// The largest magnitude over all samples of a block.
-int32_t LBlockPeak(const int32_t* pSamples, int32_t nCount);
 
 // Look-ahead limiter: looks three blocks of about 28.6 ms ahead and ramps the gain so that no
 // sample leaves above the limit and the gain changes smoothly from block to block.

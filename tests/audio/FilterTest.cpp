@@ -3,6 +3,7 @@
 #include <random>
 
 #include "AudioTestSupport.h"
+#include "audio/LBlockMath.h"
 #include "audio/LSRCChannels.h"
 #include "audio/LSRCConvertRate.h"
 #include "audio/LSRCHighPass.h"
@@ -68,9 +69,20 @@ TEST(PeakLimit, GainTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(LPeakLimitGain(c.nPeak, c.nLimit), c.nGain) << std::hex << c.nPeak;
     }
-    const int32_t block[] = {5, -9, 7, INT32_MIN};
+}
+
+TEST(BlockMath, PeakAndRoundingShiftOverVectorAndTail) {
+    const int32_t block[] = {5, -9, 7, INT32_MIN, 3, -40, 2};
     EXPECT_EQ(LBlockPeak(block, 3), 9);
     EXPECT_EQ(LBlockPeak(block, 4), INT32_MAX);
+    EXPECT_EQ(LBlockPeak(block + 4, 3), 40);  // only the scalar tail
+    EXPECT_EQ(LBlockPeak(block, 0), 0);
+
+    std::vector<int32_t> samples = {8, 7, -8, -9, 24, -24, 0x7fff0, -0x80000, 12};
+    std::vector<double> exact(samples.size());
+    LBlockShiftRound(samples.data(), exact.data(), static_cast<int32_t>(samples.size()), 4);
+    EXPECT_EQ(samples, (std::vector<int32_t>{1, 0, 0, -1, 2, -1, 0x7fff, -0x8000, 1}));
+    EXPECT_EQ(exact, std::vector<double>(samples.begin(), samples.end()));
 }
 
 TEST(PeakLimit, FactoryInsertsTheLimiterOnlyWhenNeeded) {
