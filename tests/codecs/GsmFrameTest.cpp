@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "GsmTestSignal.h"
 #include "codecs/LGSMFrame.h"
 
 namespace {
@@ -35,24 +36,6 @@ bool SameParams(const LGSMFrameParams& a, const LGSMFrameParams& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// A voiced-sounding test signal: a gliding harmonic tone with some noise, in chain units.
-std::vector<int32_t> SpeechLike(int count) {
-    std::vector<int32_t> samples(count);
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0.0, 300.0);
-    double phase = 0;
-    for (int n = 0; n < count; ++n) {
-        const double f0 = 120.0 + 60.0 * std::sin(2 * M_PI * n / 8000.0);
-        phase += 2 * M_PI * f0 / 8000.0;
-        double v = 0;
-        for (int h = 1; h <= 12; ++h) {
-            v += std::sin(h * phase) * 6000.0 / h;
-        }
-        samples[n] = static_cast<int32_t>(v + noise(random)) * 16;
-    }
-    return samples;
-}
-
 std::vector<int32_t> EncodeDecode(const std::vector<int32_t>& input) {
     LGSMFrame encoder;
     LGSMFrame decoder;
@@ -64,16 +47,6 @@ std::vector<int32_t> EncodeDecode(const std::vector<int32_t>& input) {
         decoder.DecodeBlock(block, &output[i]);
     }
     return output;
-}
-
-double SnrDb(const std::vector<int32_t>& reference, const std::vector<int32_t>& test, size_t from) {
-    double signal = 0;
-    double error = 0;
-    for (size_t i = from; i < reference.size(); ++i) {
-        signal += double(reference[i]) * reference[i];
-        error += double(reference[i] - test[i]) * (reference[i] - test[i]);
-    }
-    return 10 * std::log10(signal / std::max(error, 1.0));
 }
 
 }  // namespace
