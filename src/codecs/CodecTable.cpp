@@ -3,6 +3,8 @@
 // and LWaveFile.h).
 
 #include "codecs/LCodec.h"
+#include "codecs/LGSMWaveSink.h"
+#include "codecs/LGSMWaveSource.h"
 #include "codecs/LWaveFile.h"
 
 std::unique_ptr<LCodecDecoder> OpenSampleDecoder(const LWaveFormat& format);
@@ -29,7 +31,7 @@ const LCodecEntry g_aCodecTable[] = {
 };
 
 const LWaveFormatHandler g_aWaveFormatHandlers[] = {
-    {0, nullptr, nullptr},  // no format has a handler of its own yet
+    {WAVE_FORMAT_GSM610, OpenGsmWaveSource, OpenGsmWaveSink},
 };
 
 }  // namespace

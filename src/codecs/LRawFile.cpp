@@ -13,7 +13,8 @@ LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase(std::unique_ptr<LAudioF
         "LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase File Length is Unspecified - use "
         "the length");
     if (nChannels == 0) {
-        DebugTrace("LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase sizeofT or nChans == 0");
+        DebugTrace(
+            "LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase sizeofT or nChans == 0");
         SetError(LSOUND_ERROR_PARAMETERS);
     }
     SetPeak(nPeak);

@@ -17,7 +17,8 @@ uint8_t ChannelCount(int nChannels) {
 LRawSettings LRawSettings::Load() {
     LRawSettings settings;
     settings.nSampleRate = RegistryReadInt(RegistryStore::Machine, kSubkey, "SampleRate", 8000);
-    settings.nChannels = ChannelCount(RegistryReadInt(RegistryStore::Machine, kSubkey, "Channels", 1));
+    settings.nChannels =
+        ChannelCount(RegistryReadInt(RegistryStore::Machine, kSubkey, "Channels", 1));
     settings.iCodec = RegistryReadInt(RegistryStore::Machine, kSubkey, "Codec", 0);
     return settings;
 }

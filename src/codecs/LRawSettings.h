@@ -17,7 +17,7 @@ enum : int32_t {
 
 // The names shown for the codecs, in the order of their index.
 inline constexpr const char* LRAW_CODEC_NAMES[LRAW_CODEC_COUNT] = {
-    "Dialogic ADPCM",  "G711 uLaw",     "G711 aLaw",       "16 bit PCM (LE)",
+    "Dialogic ADPCM", "G711 uLaw",    "G711 aLaw",       "16 bit PCM (LE)",
     "8 bit unsigned", "8 bit signed", "16 bit PCM (BE)",
 };
 

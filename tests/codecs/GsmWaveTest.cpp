@@ -86,7 +86,7 @@ TEST(GsmWave, FileWrittenBySoxDecodesLikeSoxDecodesIt) {
                          SpeechLike(16000));
     }
     ASSERT_TRUE(RunCommand("sox '" + folder.File("pcm.wav") + "' -e gsm-full-rate '" +
-                        folder.File("gsm.wav") + "'") == 0);
+                           folder.File("gsm.wav") + "'") == 0);
     // sox writes format tag 49 with a "fact" chunk before the data.
     const std::vector<uint8_t> bytes = ReadBytes(folder.File("gsm.wav"));
     ASSERT_GT(bytes.size(), 22u);
@@ -144,9 +144,9 @@ TEST(GsmWave, SinkWritesItsHeaderAndPadsTheLastBlockWithSilence) {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 48u + 65u);
     const std::vector<uint8_t> header = {
-        'R', 'I', 'F', 'F', 105, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        20,  0,   0,   0,   49,  0, 1, 0, 0x40, 0x1f, 0, 0, 0x59, 0x06, 0, 0,
-        65,  0,   0,   0,   2,   0, 0x40, 0x01, 'd', 'a', 't', 'a', 65, 0, 0, 0};
+        'R', 'I', 'F', 'F', 105, 0, 0,    0,    'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+        20,  0,   0,   0,   49,  0, 1,    0,    0x40, 0x1f, 0,   0,   0x59, 0x06, 0,   0,
+        65,  0,   0,   0,   2,   0, 0x40, 0x01, 'd',  'a',  't', 'a', 65,   0,    0,   0};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 48), header);
 
     std::vector<int32_t> padded = input;
@@ -159,9 +159,7 @@ TEST(GsmWave, SinkWritesItsHeaderAndPadsTheLastBlockWithSilence) {
 TEST(GsmWave, ReopenedSinkFileHasItsLengthInWholeBlocks) {
     TempFolder folder;
     const std::string path = folder.File("gsm.wav");
-    {
-        WriteThroughSink(LMakeRef<LGSMWaveSink>(path, 8000), SpeechLike(1000));
-    }
+    { WriteThroughSink(LMakeRef<LGSMWaveSink>(path, 8000), SpeechLike(1000)); }
     LSoundSourceRef pSource = LWaveFile::OpenSource(path);
     ASSERT_NE(dynamic_cast<LGSMWaveSource*>(pSource.Get()), nullptr);
     EXPECT_EQ(pSource->GetEndSample(), 4 * kBlock);
@@ -176,7 +174,7 @@ TEST(GsmWave, LengthCountsWholeBlocksOnly) {
     };
     const Case cases[] = {
         {650, 650, 3200},
-        {660, 660, 3200},          // a truncated last block is not decoded
+        {660, 660, 3200},             // a truncated last block is not decoded
         {660, kStreamingSize, 3200},  // a file still being written: its size counts
         {64, 64, 0},
         {0, 0, 0},
@@ -259,6 +257,6 @@ TEST(GsmWave, DataCutShortByTheEndOfTheFileReadsAsSilence) {
     const auto samples = ReadChain(*pSource, 3200);
     const auto decoded = DecodeBlocksFresh(GsmData(300), 0, 4);
     EXPECT_EQ(Slice(samples, 0, 4 * kBlock), decoded);
-    EXPECT_TRUE(std::all_of(samples.begin() + 4 * kBlock, samples.end(),
-                            [](int32_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(samples.begin() + 4 * kBlock, samples.end(), [](int32_t v) { return v == 0; }));
 }

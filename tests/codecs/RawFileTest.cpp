@@ -40,12 +40,13 @@ TEST(RawFile, G711DecodesEveryCodeExactlyAsSoxDoes) {
     WriteBytes(folder.File("codes.raw"), allCodes);
     for (const Case& c : {Case{LRAW_CODEC_MULAW, "mu-law"}, Case{LRAW_CODEC_ALAW, "a-law"}}) {
         ASSERT_TRUE(RunCommand("sox -t raw -r 8000 -c 1 -e " + std::string(c.szSoxEncoding) +
-                            " -b 8 '" + folder.File("codes.raw") + "' -t raw -e signed -b 16 '" +
-                            folder.File("sox.raw") + "'") == 0);
+                               " -b 8 '" + folder.File("codes.raw") + "' -t raw -e signed -b 16 '" +
+                               folder.File("sox.raw") + "'") == 0);
         const std::vector<int16_t> sox = ReadRaw16(folder.File("sox.raw"));
         ASSERT_EQ(sox.size(), 256u);
 
-        LSoundSourceRef pSource = LRawFile::OpenSource(folder.File("codes.raw"), Settings(c.iCodec));
+        LSoundSourceRef pSource =
+            LRawFile::OpenSource(folder.File("codes.raw"), Settings(c.iCodec));
         ASSERT_EQ(pSource->Error(), LSOUND_OK);
         EXPECT_EQ(pSource->Peak(), LSOUND_PEAK_G711);
         EXPECT_EQ(pSource->GetEndSample(), 256);

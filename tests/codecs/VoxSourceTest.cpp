@@ -77,7 +77,8 @@ TEST(VoxSource, SeekMovesTheFileToTheByteHoldingTheSample) {
     pSource->Seek(4);
     EXPECT_EQ(pSource->GetPosition(), 4);
     const auto fromByte2 = DecodeFresh(bytes, 2);
-    EXPECT_EQ(ReadFrames(*pSource, 6), std::vector<int32_t>(fromByte2.begin(), fromByte2.begin() + 6));
+    EXPECT_EQ(ReadFrames(*pSource, 6),
+              std::vector<int32_t>(fromByte2.begin(), fromByte2.begin() + 6));
 
     LSoundSourceRef pEarly = OpenVox(folder.File("a.vox"));
     pEarly->Seek(-3);
