@@ -48,7 +48,7 @@ int Fail(LProcessController& controller, const char* szMessage) {
     return LPROCESS_FAILED;
 }
 
-// Step 5 of a load: an encrypted container needs the author's key, proven by the check byte.
+// An encrypted container needs the author's key, proven by the check byte.
 int PrepareKey(LProcessController& controller, const DCTPreamble& preamble, DCTKey& key) {
     std::string szKeyText = DCTKeyText(preamble.uSenderId);
     if (!key.Set(szKeyText)) {
@@ -180,6 +180,38 @@ int ConvertTracks(LProcessController& controller, const std::string& szBase, siz
     return LPRSourceToSink::Process(conversion, pChain, pSink);
 }
 
+// Everything up to the bulk data: the preamble, the author's key for an encrypted container, a
+// cancel notice (handed to the main window) and the layout. LPROCESS_SUCCEEDED when the
+// container is to be loaded.
+int ReadContainer(LProcessController& controller, DCTInput& container, DCTPreamble& preamble,
+                  DCTKey& key, DCTLayout& layout) {
+    DCTError error = DCTReadPreamble(container, preamble);
+    if (error != DCTError::None) {
+        return Fail(controller, DCTErrorMessage(error));
+    }
+    if (preamble.IsEncrypted() && PrepareKey(controller, preamble, key) != LPROCESS_SUCCEEDED) {
+        return LPROCESS_FAILED;
+    }
+    if (preamble.IsCancelNotice()) {
+        MainNotify::Instance().NotifyRecoverNotice(preamble.uSenderId, long(preamble.uNumber));
+        return LPROCESS_FAILED;
+    }
+    error = DCTReadLayout(container, preamble, layout);
+    return error == DCTError::None ? LPROCESS_SUCCEEDED : Fail(controller, DCTErrorMessage(error));
+}
+
+// The start of a note as text. A cut through a UTF-8 sequence is no reason to take the note as
+// Windows-1252: when dropping the broken end makes it valid UTF-8, it is dropped.
+std::string NotePreview(const std::string& szBytes, bool bCut) {
+    for (size_t uDrop = 1; bCut && uDrop <= 3 && uDrop < szBytes.size(); uDrop++) {
+        std::string_view szShorter(szBytes.data(), szBytes.size() - uDrop);
+        if (!IsValidUtf8(szBytes) && IsValidUtf8(szShorter)) {
+            return std::string(szShorter);
+        }
+    }
+    return TextFromRecordBytes(szBytes);
+}
+
 }  // namespace
 
 std::string DCTKeyText(uint32_t uSenderId) {
@@ -195,24 +227,12 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     }
     controller.SetProgress(0.03);
     DCTPreamble preamble;
-    DCTError error = DCTReadPreamble(container, preamble);
-    if (error != DCTError::None) {
-        return Fail(controller, DCTErrorMessage(error));
-    }
     DCTKey key;
-    const DCTKey* pKey = preamble.IsEncrypted() ? &key : nullptr;
-    if (pKey && PrepareKey(controller, preamble, key) != LPROCESS_SUCCEEDED) {
-        return LPROCESS_FAILED;
-    }
-    if (preamble.IsCancelNotice()) {
-        MainNotify::Instance().NotifyRecoverNotice(preamble.uSenderId, long(preamble.uNumber));
-        return LPROCESS_FAILED;
-    }
     DCTLayout layout;
-    error = DCTReadLayout(container, preamble, layout);
-    if (error != DCTError::None) {
-        return Fail(controller, DCTErrorMessage(error));
+    if (ReadContainer(controller, container, preamble, key, layout) != LPROCESS_SUCCEEDED) {
+        return LPROCESS_FAILED;
     }
+    const DCTKey* pKey = preamble.IsEncrypted() ? &key : nullptr;
     WriteDetails(load.szDatPath, preamble, layout.details);
     controller.SetProgress(0.06);
     ExtractNotesAndAttachments(container, layout, pKey, load);
@@ -258,7 +278,7 @@ bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {
     if (!summary.bEncrypted) {
         std::string szNote(std::min<size_t>(layout.notes.uLength, DCT_SHORT_STRING_MAX), '\0');
         szNote.resize(container.ReadAt(layout.notes.uOffset, szNote.data(), szNote.size()));
-        summary.szNote = TextFromRecordBytes(szNote);
+        summary.szNote = NotePreview(szNote, layout.notes.uLength > szNote.size());
     }
     return true;
 }

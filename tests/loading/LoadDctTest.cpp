@@ -344,6 +344,20 @@ TEST_F(LoadDctTest, HeaderSummaryReadsWithoutKeyAndCutsTheNote) {
     EXPECT_EQ(summary.szNote, "Encrypted");
     EXPECT_EQ(summary.szStrings[1], "sendername value");
 
+    // A cut through a two-byte sequence drops its first byte; a Windows-1252 note converts.
+    const std::pair<std::string, std::string> notes[] = {
+        {std::string(254, 'n') + "\xC3\xA9", std::string(254, 'n')},
+        {"caf\xE9", "caf\xC3\xA9"},
+    };
+    for (const auto& [szStored, szShown] : notes) {
+        DCTHead noted = SampleHead(1);
+        noted.szNotes = szStored;
+        std::vector<uint8_t> bytes = BuildContainer(noted, {"t"});
+        WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(DCTLoadHeader(szContainer, summary));
+        EXPECT_EQ(summary.szNote, szShown);
+    }
+
     head.uFlags = DCT_FLAG_CANCEL_NOTICE;
     std::vector<uint8_t> cancel = BuildContainer(head, {});
     WriteText(szContainer, std::string(cancel.begin(), cancel.end()));
