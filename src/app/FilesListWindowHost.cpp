@@ -44,6 +44,14 @@ void FilesListWindowHost::SetFileCommandsHandler(std::function<void(bool)> handl
     fileCommandsHandler = std::move(handler);
 }
 
+void FilesListWindowHost::SetDispatchDialog(std::function<bool(const DispatchRequest&)> dialog) {
+    dispatchDialog = std::move(dialog);
+}
+
+void FilesListWindowHost::SetArrivalSound(std::function<void(const std::string&)> sound) {
+    arrivalSound = std::move(sound);
+}
+
 std::string FilesListWindowHost::NotesText() {
     return pPad ? pPad->Notes() : std::string();
 }
@@ -96,6 +104,9 @@ void FilesListWindowHost::ShowBusy(bool busy) {
 }
 
 bool FilesListWindowHost::RunDispatchDialog(const DispatchRequest& request) {
+    if (dispatchDialog) {
+        return dispatchDialog(request);
+    }
     DebugTrace("FilesListWindowHost::RunDispatchDialog no dispatch dialog yet: %s",
                request.szDat.c_str());
     return false;
@@ -124,5 +135,9 @@ bool FilesListWindowHost::SaveDictationFile(const std::string& containerPath,
 }
 
 void FilesListWindowHost::PlayArrivalSound(const std::string& wavPath) {
+    if (arrivalSound) {
+        arrivalSound(wavPath);
+        return;
+    }
     DebugTrace("FilesListWindowHost::PlayArrivalSound no second player yet: %s", wavPath.c_str());
 }

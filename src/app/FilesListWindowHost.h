@@ -9,9 +9,9 @@ class FilesListView;
 class TypingPad;
 
 // The dictation list's host in the main window: questions as message boxes, the notes in the
-// typing pad, focus on the list view, Save As through the container writer. Dispatch and the
-// arrival sound come with the subsystems that do them; until then they leave a trace line and
-// change nothing.
+// typing pad, focus on the list view, Save As through the container writer. The dispatch dialog
+// and the arrival sound belong to the subsystems that do them, which plug in their handlers;
+// until then these leave a trace line and change nothing.
 class FilesListWindowHost : public FilesListHost {
 public:
     explicit FilesListWindowHost(QWidget* pWindow);
@@ -19,6 +19,9 @@ public:
     void SetWidgets(FilesListView* pView, TypingPad* pPad);
     // The main window enables its toolbar buttons and menu items that need a selection.
     void SetFileCommandsHandler(std::function<void(bool)> handler);
+    // Opens the dispatch dialog for one dictation; true when it ended with OK.
+    void SetDispatchDialog(std::function<bool(const DispatchRequest&)> dialog);
+    void SetArrivalSound(std::function<void(const std::string&)> sound);
 
     std::string NotesText() override;
     void SetNotesText(const std::string& text) override;
@@ -40,4 +43,6 @@ private:
     FilesListView* pView = nullptr;
     TypingPad* pPad = nullptr;
     std::function<void(bool)> fileCommandsHandler;
+    std::function<bool(const DispatchRequest&)> dispatchDialog;
+    std::function<void(const std::string&)> arrivalSound;
 };

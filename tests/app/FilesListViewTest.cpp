@@ -20,6 +20,7 @@ namespace {
 using listtest::InOtherProcess;
 using listtest::RecordSpec;
 using listtest::WriteRecord;
+namespace fs = std::filesystem;
 
 constexpr long kDay = 1700000000;
 
@@ -200,6 +201,27 @@ TEST_F(FilesListViewTest, TypingPadKeepsNotesOfEachDictation) {
     pad.setPlainText("at shutdown");
     windowList.SaveNotes();
     EXPECT_EQ(listtest::ReadBytes(Current() / "00000001.txt"), std::string("at shutdown\0", 12));
+}
+
+TEST_F(FilesListViewTest, DispatchGoesThroughThePluggedDialog) {
+    WriteThree();
+    QWidget window;
+    FilesListWindowHost windowHost(&window);
+    FilesList windowList(FilesListFolders{Current().string(), Done().string(), Settings().string()},
+                         windowHost);
+    windowList.SetupFilesList();
+    windowList.CmFileDispatch(true);  // no dialog yet: nothing leaves the list
+    EXPECT_EQ(windowList.RowCount(), 3);
+
+    std::vector<std::string> dialogs;
+    windowHost.SetDispatchDialog([&](const DispatchRequest& request) {
+        dialogs.push_back(request.szName);
+        return true;
+    });
+    windowList.CmFileDispatch(true);
+    EXPECT_EQ(dialogs, std::vector<std::string>{"alpha"});
+    EXPECT_EQ(windowList.RowCount(), 2);
+    EXPECT_TRUE(fs::exists(Done() / "00000002.dat"));
 }
 
 TEST_F(FilesListViewTest, SavedContainerCarriesTheRecord) {
