@@ -54,6 +54,7 @@ enum MainCommand : int {
     kCmHelpContents = 9001,
     kCmAbout = 9002,
     kCmInternetFirst = 9010,
+    kCmWordDocumentFirst = 10000,  // + the template's index
 };
 
 // Control ids of the main window.

@@ -170,10 +170,27 @@ const char* const kStatusTexts[] = {
 
 // Commands that work in this build; every other menu item is shown disabled.
 constexpr int kWorkingCommands[] = {
-    kCmExit,    kCmShowTypePad, kCmShowTypePadContext,
-    kCmTopMost, kCmShowMc,      kCmAbout,
-    kCmCut,     kCmCopy,        kCmPaste,
+    kCmExit,
+    kCmShowTypePad,
+    kCmShowTypePadContext,
+    kCmTopMost,
+    kCmShowMc,
+    kCmAbout,
+    kCmCut,
+    kCmCopy,
+    kCmPaste,
     kCmCopyAll,
+    kCmWordDefault,
+    kCmWordMenu,
+    kCmWordButton,
+    kCmInsertFirst,
+    kCmInsertFirst + 1,
+    kCmInsertFirst + 2,
+    kCmInsertFirst + 3,
+    kCmCopyItemFirst,
+    kCmCopyItemFirst + 1,
+    kCmCopyItemFirst + 2,
+    kCmCopyItemFirst + 3,
 };
 
 void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nItems) {
@@ -471,6 +488,9 @@ void MainDialog::BringToFront() {
 }
 
 void MainDialog::OnCommand(int id) {
+    if (OnPadCommand(id)) {
+        return;
+    }
     if (id >= kCmShowButtonFirst && id < kCmShowButtonFirst + 8) {
         ToggleShowButton(id - kCmShowButtonFirst);
         return;

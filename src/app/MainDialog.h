@@ -65,6 +65,8 @@ protected:
     void OnCommand(int id) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    // The typing pad's clipboard, item and word-processor commands; false for any other id.
+    bool OnPadCommand(int id);
     bool event(QEvent* pEvent) override;
 
 private:
@@ -90,6 +92,10 @@ private:
     // Messages from worker threads (MainNotify).
     void EvNotify(int message, intptr_t wParam, intptr_t lParam);
     void EvError();
+    QString PadItemText(int item) const;
+    void CmWordDefault();
+    void CmWordMenu();
+    void OpenWordDocument(int i);
 
     QWidget* pClient = nullptr;
     std::unique_ptr<FilesListWindowHost> pListHost;

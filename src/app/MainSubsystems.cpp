@@ -6,10 +6,6 @@ void MainSubsystems::Play() {
     DebugTrace("MainSubsystems::Play no player");
 }
 
-void MainSubsystems::Dispatch() {
-    DebugTrace("MainSubsystems::Dispatch no dispatch");
-}
-
 void MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
     DebugTrace("MainSubsystems::QueueLoad no load list for %s (delete %d)", path.c_str(),
                bDeleteOriginal ? 1 : 0);

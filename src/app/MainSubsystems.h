@@ -3,7 +3,7 @@
 #include <string>
 
 // The parts of the program that the main window drives but that live in other subsystems:
-// playback, dispatch, the load queue, the dock, pedals and hotkeys, the worker threads. Each
+// playback, the load queue, the dock, pedals and hotkeys, the worker threads. Each
 // arrives with its own subsystem, which overrides its operations; until then an operation
 // writes a trace line and does nothing.
 class MainSubsystems {
@@ -12,8 +12,6 @@ public:
 
     // Plays the selected dictation at the current speed.
     virtual void Play();
-    // Dispatches the selected dictations (the dispatch dialog opens for each).
-    virtual void Dispatch();
     // Adds a load request to the persistent load list.
     virtual void QueueLoad(const std::string& path, bool bDeleteOriginal);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 #include "runtime/DataFolders.h"
 #include "runtime/MainNotify.h"
 #include "runtime/OfdLock.h"
+#include "runtime/Settings.h"
 #include "runtime/SettingsDefaults.h"
 
 namespace {
@@ -192,6 +195,23 @@ TEST_F(MainDialogTest, WorkersReachTheWindowWhileItLivesAndNotAfterItsShutdown) 
     bool bAdded = true;
     std::thread([&] { bAdded = MainNotify::Instance().NotifyAdd("/data/x.dat"); }).join();
     EXPECT_FALSE(bAdded);  // no window registered: refused at once, no time-out
+}
+
+TEST_F(MainDialogTest, TypingPadInsertsAndCopiesTheCurrentDictationsItems) {
+    std::string szDat = CurrentFolder() + "/00000001.dat";
+    SettingsWriteString(szDat, "file", "sendername", "Dr Jones");
+    SettingsWriteString(szDat, "file", "phone", "0123");
+    MainDialog dialog;
+    ShowAndSettle(dialog);
+    QPlainTextEdit* pPad = dialog.ControlAs<QPlainTextEdit>(kIdTypePad);
+    pPad->setPlainText("Dear ");
+    pPad->moveCursor(QTextCursor::End);
+    dialog.Command(kCmInsertFirst + 1);  // Sender's Name
+    EXPECT_EQ(pPad->toPlainText(), "Dear Dr Jones");
+    dialog.Command(kCmCopyItemFirst + 3);  // Sender's Details
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Dr Jones\n[phone] 0123");
+    dialog.Command(kCmCopyAll);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Dear Dr Jones");
 }
 
 }  // namespace

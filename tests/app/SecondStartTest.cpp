@@ -132,6 +132,21 @@ TEST_F(SecondStartTest, SecondStartWithExitEndsTheFirst) {
     EndFirst(first);
 }
 
+TEST_F(SecondStartTest, DoneFileMovesTheMatchingDictationIntoDone) {
+    AddDictation("00000001", "/incoming/Smith Letter.dct");
+    AddDictation("00000002", "/incoming/Other.dct");
+    QProcess& first = StartFirst();
+    EXPECT_EQ(RunSecond({"-donefile", "/INCOMING/smith letter.dct"}), 0);
+    EXPECT_EQ(FilesIn("Current"),
+              (std::vector<std::string>{"00000002.dat", "00000002.txt", "00000002.wav"}));
+    EXPECT_EQ(FilesIn("Done"),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
+    EXPECT_EQ(
+        SettingsReadString((root / "data" / "Done" / "00000001.dat").string(), "file", "status"),
+        "Done");
+    EndFirst(first);
+}
+
 TEST_F(SecondStartTest, DeleteFileWithAnUnknownPathDeletesNothing) {
     AddDictation("00000001", "/incoming/Smith Letter.dct");
     QProcess& first = StartFirst();

@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "runtime/Settings.h"
-
 #include <string>
 #include <vector>
+
+#include "runtime/Settings.h"
 
 namespace {
 
