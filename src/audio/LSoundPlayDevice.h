@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Names the output devices as the settings number them.
+class LSoundPlayDevice {
+public:
+    // "[Default Sound Out]" for 0 or less, otherwise the product name of device n (empty when
+    // there is no such device).
+    static std::string GetText(int32_t iDevice);
+    // How many output devices there are besides the default one.
+    static int GetCount();
+};
