@@ -2,11 +2,12 @@
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "cli/RawOptions.h"
 #include "cli/SinkOptions.h"
-#include "codecs/OpenSoundFile.h"
 
 int RunConvert(int argc, char** argv) {
-    CliArgs args(argc, argv, {"bits", "rate", "channels"});
+    CliArgs args(argc, argv, WithRawOptions({"bits", "rate", "channels"}));
+    const RawOptions raw = ReadRawOptions(args);
     const std::optional<long> nBits = args.Number("bits", 16, 8, 16);
     if (nBits && *nBits != 8 && *nBits != 16) {
         CliError("--bits wants 8 or 16");
@@ -19,7 +20,7 @@ int RunConvert(int argc, char** argv) {
                      : args.Error());
         return kExitUsage;
     }
-    LSoundSourceRef pSource = OpenSoundFile(args.Positional()[0]);
+    LSoundSourceRef pSource = OpenInput(args.Positional()[0], raw);
     if (pSource->Error() != LSOUND_OK) {
         CliError(args.Positional()[0] + " " + SourceErrorText(pSource->Error()));
         return kExitUnusable;

@@ -9,8 +9,8 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/LSRCRenderWindow.h"
+#include "cli/RawOptions.h"
 #include "cli/SinkOptions.h"
-#include "codecs/OpenSoundFile.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -105,8 +105,9 @@ LSoundSourceRef BuildChain(LSoundSourceRef pFile, const RenderOptions& options) 
 
 int RunRender(int argc, char** argv) {
     CliArgs args(argc, argv,
-                 {"start", "length", "speed", "target-speed", "ramp", "highpass", "levels", "rate",
-                  "channels"});
+                 WithRawOptions({"start", "length", "speed", "target-speed", "ramp", "highpass",
+                                 "levels", "rate", "channels"}));
+    const RawOptions raw = ReadRawOptions(args);
     RenderOptions options;
     const bool bOptionsGood = args.Error().empty() && ReadOptions(args, options);
     if (!bOptionsGood || args.Positional().size() != 2) {
@@ -119,7 +120,7 @@ int RunRender(int argc, char** argv) {
                        "such as -6dB, 0 or --dB)");
         return kExitUsage;
     }
-    LSoundSourceRef pSource = OpenSoundFile(args.Positional()[0]);
+    LSoundSourceRef pSource = OpenInput(args.Positional()[0], raw);
     if (pSource->Error() != LSOUND_OK) {
         CliError(args.Positional()[0] + " " + SourceErrorText(pSource->Error()));
         return kExitUnusable;

@@ -12,7 +12,8 @@ constexpr const char* kUsage =
     "       orvanta-cli convert FILE OUT.wav [--bits 8|16] [--rate HZ] [--channels N]\n"
     "       orvanta-cli render FILE OUT.wav [--start MS] [--length MS] [--speed PCT]\n"
     "                   [--target-speed PCT] [--ramp MS] [--highpass HZ] [--levels DB,DB,...]\n"
-    "                   [--rate HZ] [--channels N]\n";
+    "                   [--rate HZ] [--channels N]\n"
+    "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
 

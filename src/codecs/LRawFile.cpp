@@ -1,5 +1,9 @@
 #include "codecs/LRawFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "codecs/LSRCVOX.h"
 #include "codecs/WaveHeader.h"
 #include "runtime/DebugLog.h"
@@ -61,4 +65,15 @@ LSoundSourceRef LRawFile::OpenSource(const std::string& path, const LRawSettings
         return LMakeEmptySource(LSOUND_ERROR_OPEN);
     }
     return MakeSource(settings.iCodec, std::move(pFile), settings);
+}
+
+LSoundSourceRef LRawFile::OpenStoredSource(const std::string& path) {
+    return OpenSource(path, LRawSettings::Load());
+}
+
+bool LRawFile::IsRawFileType(const std::string& path) {
+    std::string szExtension = std::filesystem::path(path).extension().string();
+    std::transform(szExtension.begin(), szExtension.end(), szExtension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return szExtension == ".vox" || szExtension == ".raw";
 }

@@ -82,4 +82,8 @@ public:
     // Never null: an unknown codec gives the placeholder with error 1, a file that cannot be
     // opened error 4. Dialogic ADPCM is always mono, whatever the settings say.
     static LSoundSourceRef OpenSource(const std::string& path, const LRawSettings& settings);
+    // With the settings the user last stored.
+    static LSoundSourceRef OpenStoredSource(const std::string& path);
+    // ".vox" and ".raw" files, without regard to case.
+    static bool IsRawFileType(const std::string& path);
 };

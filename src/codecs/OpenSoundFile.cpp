@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "codecs/LMP3Source.h"
+#include "codecs/LRawFile.h"
 #include "codecs/LWaveFile.h"
 #include "runtime/DebugLog.h"
 
@@ -16,6 +17,8 @@ LSoundSourceRef OpenMp3File(const std::string& path) {
 const LSoundFileType g_aSoundFileTypes[] = {
     {".wav", LWaveFile::OpenSource},
     {".mp3", OpenMp3File},
+    {".vox", LRawFile::OpenStoredSource},
+    {".raw", LRawFile::OpenStoredSource},
 };
 
 std::string LowerExtension(const std::string& path) {

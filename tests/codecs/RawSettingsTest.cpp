@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "RawStoreFolder.h"
 #include "codecs/LRawSettings.h"
-#include "runtime/DataFolderEnv.h"
+#include "codecs/LSRCVOX.h"
+#include "codecs/OpenSoundFile.h"
 #include "runtime/RegistryStore.h"
 
 TEST(RawSettings, DefaultsAreDialogicAdpcmAt8000HzMono) {
-    DataFolderEnv env;
+    RawStoreFolder store;
     const LRawSettings settings = LRawSettings::Load();
     EXPECT_EQ(settings.nSampleRate, 8000);
     EXPECT_EQ(settings.nChannels, 1);
@@ -14,7 +16,7 @@ TEST(RawSettings, DefaultsAreDialogicAdpcmAt8000HzMono) {
 }
 
 TEST(RawSettings, StoredValuesComeBackAndNoChannelsMeansMono) {
-    DataFolderEnv env;
+    RawStoreFolder store;
     LRawSettings settings;
     settings.nSampleRate = 22050;
     settings.nChannels = 2;
@@ -31,4 +33,26 @@ TEST(RawSettings, StoredValuesComeBackAndNoChannelsMeansMono) {
     settings.nChannels = 0;
     settings.Store();
     EXPECT_EQ(RegistryReadInt(RegistryStore::Machine, "VoxAudio", "Channels", -1), 1);
+}
+
+TEST(RawSettings, OpenSoundFileOpensVoxAndRawFilesWithTheStoredSettings) {
+    RawStoreFolder files;
+    WriteBytes(files.File("call.VOX"), std::vector<uint8_t>(10, 0x11));
+    WriteBytes(files.File("line.raw"), std::vector<uint8_t>(10, 0x11));
+
+    LSoundSourceRef pVox = OpenSoundFile(files.File("call.VOX"));
+    EXPECT_NE(dynamic_cast<LSRCVOX*>(pVox.Get()), nullptr);
+    EXPECT_EQ(pVox->GetEndSample(), 20);
+
+    LRawSettings settings;
+    settings.nSampleRate = 16000;
+    settings.nChannels = 2;
+    settings.iCodec = LRAW_CODEC_PCM16_BE;
+    settings.Store();
+    LSoundSourceRef pRaw = OpenSoundFile(files.File("line.raw"));
+    EXPECT_EQ(pRaw->Error(), LSOUND_OK);
+    EXPECT_EQ(pRaw->SampleRate(), 16000);
+    EXPECT_EQ(pRaw->Channels(), 2);
+    EXPECT_EQ(pRaw->GetEndSample(), 2);
+    EXPECT_TRUE(IsSoundFileType(files.File("LINE.RAW")));
 }
