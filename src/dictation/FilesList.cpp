@@ -101,9 +101,7 @@ void FilesList::UpdateFileAttachmentImage(const std::string& datPath, int row) {
         return;
     }
     rows[static_cast<size_t>(row)].iImage = AttachmentImage(datPath);
-    if (pObserver) {
-        pObserver->RowChanged(row);
-    }
+    NotifyRowChanged(row);
 }
 
 void FilesList::SortFilesList() {
@@ -228,8 +226,16 @@ void FilesList::StopPlayback() {
 }
 
 void FilesList::SaveNotes() {
-    if (!current.szDat.empty()) {
-        WriteNotes(RecordCompanion(current.szDat, ".txt"), host.NotesText());
+    if (current.szDat.empty()) {
+        return;
+    }
+    const std::string notesPath = RecordCompanion(current.szDat, ".txt");
+    WriteNotes(notesPath, host.NotesText());
+    // The "Notes" column shows what was just typed, not what the file held at the last rebuild.
+    const int row = FindRow(current.szDat);
+    if (row >= 0) {
+        rows[static_cast<size_t>(row)].szColumn[kColumnNotes] = NotesPreview(notesPath);
+        NotifyRowChanged(row);
     }
 }
 
@@ -369,9 +375,7 @@ void FilesList::EvLoadComplete(const std::string& datPath) {
     }
     const long duration = WavDurationMs(RecordCompanion(datPath, ".wav"));
     rows[static_cast<size_t>(row)].szColumn[kColumnDuration] = DurationText(duration);
-    if (pObserver) {
-        pObserver->RowChanged(row);
-    }
+    NotifyRowChanged(row);
     if (datPath == current.szDat) {
         current.nDurationMs = duration;
         if (pPlayer) {
@@ -413,5 +417,11 @@ void FilesList::EvRecoverNotice(long creatorId, long number) {
 void FilesList::NotifyReset() {
     if (pObserver) {
         pObserver->RowsReset();
+    }
+}
+
+void FilesList::NotifyRowChanged(int row) {
+    if (pObserver) {
+        pObserver->RowChanged(row);
     }
 }

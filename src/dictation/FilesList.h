@@ -98,6 +98,7 @@ private:
     bool DispatchRow(bool dispatch, const std::string& datPath);
     bool RecoverNoticeFor(const std::string& datPath, long creatorId, long number);
     void NotifyReset();
+    void NotifyRowChanged(int row);
 
     FilesListFolders folders;
     FilesListHost& host;

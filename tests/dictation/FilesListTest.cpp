@@ -136,6 +136,7 @@ TEST_F(FilesListTest, SelectionChangeSavesAndLoadsNotesAndKeepsPlaying) {
     player.bPlaying = true;
     list->SelectRows({1}, 1);
     EXPECT_EQ(ReadBytes(Current() / "00000002.txt"), std::string("typed for alpha\0", 16));
+    EXPECT_EQ(list->Row(0).szColumn[kColumnNotes], "typed for alpha");
     EXPECT_EQ(host.szNotes, "beta notes");
     EXPECT_EQ(player.dictation.szWav, (Current() / "00000001.wav").string());
     EXPECT_EQ(player.nPlays, 1);
