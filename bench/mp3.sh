@@ -13,7 +13,7 @@ export ORVANTA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_CORE_ONLY=ON >/dev/null
 if cmake --build "$build" --target help | grep -q '^orvanta-cli:'; then
     nice -n 5 cmake --build "$build" --target orvanta-cli -j2 >/dev/null
-    ours=("$build/orvanta-cli" convert "$work/in.mp3" "$work/ours.wav")
+    ours=("$build/src/cli/orvanta-cli" convert "$work/in.mp3" "$work/ours.wav")
     ours_name="orvanta-cli convert"
 else
     nice -n 5 cmake --build "$build" --target orvanta_codecs -j2 >/dev/null

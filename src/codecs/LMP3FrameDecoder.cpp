@@ -1,6 +1,8 @@
 #include "codecs/LMP3FrameDecoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "codecs/Mp3Stereo.h"
@@ -14,16 +16,18 @@ const Mp3BandTable& BandsOf(const MP3Header& header) {
     return kMp3Bands[header.iVersion * 3 + header.iSampleRate];
 }
 
-// Rounds to the nearest chain sample without a branch: adding 1.5 x 2^23 leaves the integer
-// in the low mantissa bits (the value is limited to well below 2^22 first).
-int32_t ToChainSample(float f) {
+// Limits and rounds 32 samples to chain samples without branches, so that the loop vectorises:
+// (|f + L| - |f - L|) / 2 is f limited to +-L, and adding 1.5 x 2^23 leaves the nearest integer
+// in the low mantissa bits.
+void ToChainSamples(const float* pfPcm, int32_t* pnOut) {
     constexpr float kScale = 524288.0f;  // 1.0 = 16-bit full scale (32768 << 4)
     constexpr float kLimit = static_cast<float>(LMP3FrameDecoder::kPeak);
     constexpr float kMagic = 12582912.0f;
-    const float fShifted = std::clamp(f * kScale, -kLimit, kLimit) + kMagic;
-    int32_t nBits;
-    std::memcpy(&nBits, &fShifted, sizeof(nBits));
-    return nBits - 0x4b400000;
+    for (int j = 0; j < 32; ++j) {
+        const float f = pfPcm[j] * kScale;
+        const float fLimited = 0.5f * (std::fabs(f + kLimit) - std::fabs(f - kLimit));
+        pnOut[j] = std::bit_cast<int32_t>(fLimited + kMagic) - 0x4b400000;
+    }
 }
 
 }  // namespace
@@ -115,10 +119,12 @@ void LMP3FrameDecoder::Synthesize(const MP3Header& header, int gr, float (*pafLi
                              pnLines[ch], aafSlots);
         for (int t = 0; t < 18; ++t) {
             float afPcm[32];
+            int32_t anPcm[32];
             m_synthesis[ch].Synthesize(aafSlots[t], afPcm);
-            int32_t* pnFrame = pnOut + t * 32 * nOutChannels;
+            ToChainSamples(afPcm, anPcm);
+            int32_t* pnFrame = pnOut + t * 32 * nOutChannels + ch;
             for (int j = 0; j < 32; ++j) {
-                pnFrame[j * nOutChannels + ch] = ToChainSample(afPcm[j]);
+                pnFrame[j * nOutChannels] = anPcm[j];
             }
         }
     }

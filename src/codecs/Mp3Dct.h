@@ -16,12 +16,15 @@ struct Mp3Dct {
         }
         return af;
     }
-    static constexpr int kKernelSize = (N % 2) ? N * N : 1;
+    // For odd N: cos(pi (2n + 1) k / 2N) for n below the middle; the sample pairs n and N - 1 - n
+    // share it, added for even k and subtracted for odd k.
+    static constexpr int kHalf = N / 2;
+    static constexpr int kKernelSize = (N % 2) ? N * kHalf : 1;
     static std::array<float, kKernelSize> MakeKernel() {
         std::array<float, kKernelSize> af{};
         for (int k = 0; k < N && N % 2 == 1; ++k) {
-            for (int n = 0; n < N; ++n) {
-                af[k * N + n] =
+            for (int n = 0; n < kHalf; ++n) {
+                af[k * kHalf + n] =
                     static_cast<float>(std::cos(std::numbers::pi * (2 * n + 1) * k / (2.0 * N)));
             }
         }
@@ -32,10 +35,18 @@ struct Mp3Dct {
 
     static void Transform(const float* pfIn, float* pfOut) {
         if constexpr (N % 2 == 1) {
+            // The middle sample's cosine is cos(pi k / 2): 1, 0, -1, 0, ...
+            float afSum[kHalf + 1], afDiff[kHalf + 1];
+            for (int n = 0; n < kHalf; ++n) {
+                afSum[n] = pfIn[n] + pfIn[N - 1 - n];
+                afDiff[n] = pfIn[n] - pfIn[N - 1 - n];
+            }
+            const float fMiddle = pfIn[kHalf];
             for (int k = 0; k < N; ++k) {
-                float fSum = 0.0f;
-                for (int n = 0; n < N; ++n) {
-                    fSum += pfIn[n] * kKernel[k * N + n];
+                const float* pfPairs = (k & 1) ? afDiff : afSum;
+                float fSum = (k & 1) ? 0.0f : ((k & 2) ? -fMiddle : fMiddle);
+                for (int n = 0; n < kHalf; ++n) {
+                    fSum += pfPairs[n] * kKernel[k * kHalf + n];
                 }
                 pfOut[k] = fSum;
             }
