@@ -103,17 +103,14 @@ void Mp3HuffmanDecoder::DecodePair(int iTable, Mp3BitReader& bits, int& x, int& 
         x = y = 0;
         return;
     }
+    const int nLinbits = kMp3BigValueCodes[iTable].nLinbits;
+    if (nLinbits == 0) {
+        DecodeShortPair(iTable, bits, x, y);
+        return;
+    }
     const int iValue = Lookup(iTable, bits);
     x = iValue >> 4;
     y = iValue & 15;
-    const int nLinbits = kMp3BigValueCodes[iTable].nLinbits;
-    if (nLinbits == 0) {
-        int an[2] = {x, y};
-        ApplySigns(bits, an, 2);
-        x = an[0];
-        y = an[1];
-        return;
-    }
     if (x == 15) {
         x += static_cast<int>(bits.Read(nLinbits));
     }
@@ -122,6 +119,33 @@ void Mp3HuffmanDecoder::DecodePair(int iTable, Mp3BitReader& bits, int& x, int& 
         y += static_cast<int>(bits.Read(nLinbits));
     }
     ApplySigns(bits, &y, 1);
+}
+
+// Without linbits a code word and its two sign bits take at most 21 bits: one peek serves all,
+// and the signs are applied without branches.
+void Mp3HuffmanDecoder::DecodeShortPair(int iTable, Mp3BitReader& bits, int& x, int& y) const {
+    constexpr int kPeekBits = 24;
+    const uint32_t uWord = bits.Peek(kPeekBits);
+    uint32_t uEntry = m_auEntries[m_aiRoot[iTable] + (uWord >> (kPeekBits - kPrimaryBits))];
+    int nUsed = 0;
+    if (uEntry & kLink) {
+        const int nWidth = static_cast<int>((uEntry >> 24) & 31);
+        const uint32_t uIndex =
+            (uWord >> (kPeekBits - kPrimaryBits - nWidth)) & ((1u << nWidth) - 1);
+        uEntry = m_auEntries[(uEntry & 0xffffff) + uIndex];
+        nUsed = kPrimaryBits;
+    }
+    nUsed += static_cast<int>((uEntry >> 8) & 31);
+    int an[2] = {static_cast<int>((uEntry >> 4) & 15), static_cast<int>(uEntry & 15)};
+    for (int& n : an) {
+        const int nNonZero = n != 0;
+        const int nSign = static_cast<int>((uWord >> (kPeekBits - 1 - nUsed)) & 1) & nNonZero;
+        n = (n ^ -nSign) + nSign;
+        nUsed += nNonZero;
+    }
+    x = an[0];
+    y = an[1];
+    bits.Skip(nUsed);
 }
 
 void Mp3HuffmanDecoder::DecodeQuad(int iTable, Mp3BitReader& bits, int* pnValues) const {

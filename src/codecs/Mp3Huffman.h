@@ -21,6 +21,7 @@ private:
     Mp3HuffmanDecoder();
     int Build(int iCode);
     int Lookup(int iCode, Mp3BitReader& bits) const;
+    void DecodeShortPair(int iTable, Mp3BitReader& bits, int& x, int& y) const;
     static void ApplySigns(Mp3BitReader& bits, int* pnValues, int nCount);
 
     static constexpr int kPrimaryBits = 8;
