@@ -73,7 +73,7 @@ TEST_P(Mp3Reference, MatchesTheReferenceDecoderAndTheLengthRules) {
     if (c.bVbr) {
         EXPECT_EQ(nPromised, nReferenceFrames);
     } else {
-        const int nBitRate = FirstBitRate(mp3test::ReadBytes(mp3));
+        const int nBitRate = FirstBitRate(ReadBytes(mp3));
         EXPECT_EQ(nPromised, EstimatedLength(mp3, nBitRate, c.nRate));
     }
 

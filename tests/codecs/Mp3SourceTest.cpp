@@ -59,15 +59,15 @@ protected:
     void SetUp() override {
         // No LAME tag frame: every frame of these fixtures is audio.
         m_path = mp3test::MakeMp3(m_folder, "plain", 44100, 2, "-b 128 -t");
-        m_bytes = mp3test::ReadBytes(m_path);
+        m_bytes = ReadBytes(m_path);
         m_frames = SplitFrames(m_bytes);
         ASSERT_GT(m_frames.size(), 40u);
         m_decoded = DecodeFile(m_path);
     }
 
     std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = m_folder / name;
-        mp3test::WriteBytes(path, bytes);
+        const std::string path = m_folder.File(name);
+        WriteBytes(path, bytes);
         return path;
     }
     std::vector<int16_t> FirstFrames(size_t nFrames) const {
@@ -92,7 +92,7 @@ TEST_F(Mp3Source, FindsTheFirstFrameBehindJunkUpToTheSearchLimit) {
     const Bytes tooMuch(70000, 0x55);
     EXPECT_EQ(Open(Write("far.mp3", Concat({tooMuch, m_bytes})))->Error(), LSOUND_ERROR_PARAMETERS);
     EXPECT_EQ(Open(Write("empty.mp3", {}))->Error(), LSOUND_ERROR_PARAMETERS);
-    EXPECT_EQ(Open(m_folder / "missing.mp3")->Error(), LSOUND_ERROR_OPEN);
+    EXPECT_EQ(Open(m_folder.File("missing.mp3"))->Error(), LSOUND_ERROR_OPEN);
 }
 
 // A large ID3 version 2 tag whose contents hold what looks like 48000 Hz frame headers.
@@ -122,7 +122,7 @@ TEST_F(Mp3Source, ATruncatedLastFrameEndsTheStreamAtTheFrameBefore) {
 
 TEST_F(Mp3Source, AnotherSampleRateEndsTheStreamUnlessTheFirstRateReturnsSoon) {
     const std::string other = mp3test::MakeMp3(m_folder, "other", 48000, 2, "-b 128 -t");
-    const Bytes otherBytes = mp3test::ReadBytes(other);
+    const Bytes otherBytes = ReadBytes(other);
     const std::vector<Frame> otherFrames = SplitFrames(otherBytes);
     ASSERT_GT(otherFrames.size(), 20u);
 

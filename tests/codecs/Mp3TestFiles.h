@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audio/LSoundSource.h"
-#include "runtime/TempFolder.h"
+#include "codecs/TestFiles.h"
 
 // Test material made at run time with sox and lame, and the decoder under test and the
 // reference decoder (mpg123, gapless trimming off) side by side.
@@ -21,22 +21,11 @@ inline bool Run(const std::string& command) {
     return std::system((command + " 2>/dev/null").c_str()) == 0;
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 // A few seconds with what stresses an encoder: a sweep, noise bursts after quiet (short
 // blocks), and different material in the two channels.
 inline std::string MakeWave(const TempFolder& folder, int nRate, int nChannels) {
     const std::string path =
-        folder / ("in" + std::to_string(nRate) + "_" + std::to_string(nChannels) + ".wav");
+        folder.File("in" + std::to_string(nRate) + "_" + std::to_string(nChannels) + ".wav");
     const std::string head = "sox -n -r " + std::to_string(nRate) + " -c " +
                              std::to_string(nChannels) + " " + path + " ";
     Run(head +
@@ -51,7 +40,7 @@ inline std::string MakeWave(const TempFolder& folder, int nRate, int nChannels) 
 inline std::string MakeMp3(const TempFolder& folder, const std::string& name, int nRate,
                            int nChannels, const std::string& lameOptions) {
     const std::string wave = MakeWave(folder, nRate, nChannels);
-    const std::string path = folder / (name + ".mp3");
+    const std::string path = folder.File(name + ".mp3");
     char szKhz[32];
     std::snprintf(szKhz, sizeof(szKhz), "%g", nRate / 1000.0);
     Run("lame --quiet --resample " + std::string(szKhz) + " " + lameOptions + " " + wave + " " +
@@ -61,7 +50,7 @@ inline std::string MakeMp3(const TempFolder& folder, const std::string& name, in
 
 // 16-bit interleaved samples of the reference decoder.
 inline std::vector<int16_t> ReferenceDecode(const TempFolder& folder, const std::string& mp3) {
-    const std::string raw = folder / "reference.raw";
+    const std::string raw = folder.File("reference.raw");
     Run("mpg123 -q --no-gapless -s " + mp3 + " > " + raw);
     const std::vector<uint8_t> bytes = ReadBytes(raw);
     std::vector<int16_t> samples(bytes.size() / 2);

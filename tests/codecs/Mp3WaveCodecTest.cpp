@@ -47,7 +47,7 @@ TEST(Mp3WaveCodec, DecodesLayerThreeDataLikeTheFileSourceWhateverThePieces) {
     for (int nChannels : {1, 2}) {
         const std::string mp3 = mp3test::MakeMp3(folder, "wave" + std::to_string(nChannels), 22050,
                                                  nChannels, "-b 48 -t");
-        const std::vector<uint8_t> data = mp3test::ReadBytes(mp3);
+        const std::vector<uint8_t> data = ReadBytes(mp3);
         const std::vector<int16_t> expected =
             mp3test::ReadToEnd(*LMakeRef<LMP3Source>(mp3.c_str()));
         ASSERT_FALSE(expected.empty());
