@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/LSoundSource.h"
+#include "codecs/LGSMWaveSink.h"
 #include "codecs/LWaveFile.h"
 #include "loading/DctFormat.h"
 
@@ -60,22 +61,31 @@ inline std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t uSize) {
     return bytes;
 }
 
-// A 16-bit PCM WAV file's bytes, made by the WAV sink in a scratch file. Sample i of channel c
-// is (i * 7 + c * 1000) % 20000 - 10000, so every channel and position differs.
-inline std::string PcmWave(const std::string& szScratch, int32_t nRate, int nChannels,
-                           int32_t nFrames) {
-    {
-        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(szScratch, nRate, 0, 16, nChannels);
-        std::vector<int32_t> samples;
-        for (int32_t i = 0; i < nFrames; i++) {
-            for (int c = 0; c < nChannels; c++) {
-                samples.push_back(LSampleFrom16(int16_t((i * 7 + c * 1000) % 20000 - 10000)));
-            }
+// A WAV file's bytes, written through a sink into a scratch file. Sample i of channel c is
+// (i * 7 + c * 1000) % 20000 - 10000, so every channel and position differs.
+inline std::string WaveBytes(const std::string& szScratch, LSoundSinkRef pSink, int32_t nFrames) {
+    std::vector<int32_t> samples;
+    for (int32_t i = 0; i < nFrames; i++) {
+        for (int c = 0; c < pSink->Channels(); c++) {
+            samples.push_back(LSampleFrom16(int16_t((i * 7 + c * 1000) % 20000 - 10000)));
         }
-        pSink->Write(samples.data(), nFrames);
     }
+    pSink->Write(samples.data(), nFrames);
+    pSink.Reset();  // completes the file
     std::ifstream in(szScratch, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string PcmWave(const std::string& szScratch, int32_t nRate, int nChannels,
+                           int32_t nFrames) {
+    return WaveBytes(szScratch, LWaveFile::OpenSinkPCM(szScratch, nRate, 0, 16, nChannels),
+                     nFrames);
+}
+
+// Mono GSM 06.10 in WAV, as recorders send it.
+inline std::string GsmWave(const std::string& szScratch, int32_t nRate, int32_t nFrames) {
+    return WaveBytes(szScratch, LWaveFile::OpenSink(szScratch, LGSMWaveSink::Format(nRate)),
+                     nFrames);
 }
 
 // Every sample of a WAV file, in chain units, with its format.

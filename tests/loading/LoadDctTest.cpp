@@ -285,6 +285,30 @@ TEST_F(LoadDctTest, SingleTrackIsConvertedWholeEvenAtAnExactMultipleOfTheBlock) 
     }
 }
 
+TEST_F(LoadDctTest, EncryptedGsmTracksBecomeChannelsOfAPcmWave) {
+    SettingsWriteString(SettingsFile(), "encrypt", "key4711", "gsm key");
+    DCTKey key;
+    ASSERT_TRUE(key.Set("gsm key"));
+    std::string szLeft = GsmWave(Scratch(), 8000, 8000);
+    std::string szRight = GsmWave(Scratch(), 8000, 4000);
+    ASSERT_EQ(Load(BuildContainer(SampleHead(2), {szLeft, szRight}, &key)), LPROCESS_SUCCEEDED);
+    EXPECT_TRUE(controller.errors.empty());
+    WaveContent audio = ReadWave(load.szWavPath);
+    WaveContent left = ReadWave(szBase + "_1.owf");
+    WaveContent right = ReadWave(szBase + "_2.owf");
+    EXPECT_TRUE(LWaveFile::IsPCMWave(load.szWavPath));
+    EXPECT_EQ(audio.nRate, 8000);
+    ASSERT_EQ(audio.nChannels, 2);
+    ASSERT_EQ(audio.samples.size(), 2 * left.samples.size());
+    // The record holds the decoded samples rounded to 16 bits.
+    auto pcm = [](int32_t nSample) { return LSampleFrom16(LSampleTo16(nSample)); };
+    for (size_t i = 0; i < left.samples.size(); i++) {
+        ASSERT_EQ(audio.samples[2 * i], pcm(left.samples[i])) << i;
+        int32_t nRight = i < right.samples.size() ? pcm(right.samples[i]) : 0;
+        ASSERT_EQ(audio.samples[2 * i + 1], nRight) << i;
+    }
+}
+
 TEST_F(LoadDctTest, TracksOfDifferentRatesPlayAtTheRateOfTheLastTrack) {
     std::string szSlow = PcmWave(Scratch(), 8000, 1, 8000);
     std::string szFast = PcmWave(Scratch(), 16000, 2, 4000);  // stereo: its left channel counts
