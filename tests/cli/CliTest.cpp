@@ -23,9 +23,9 @@ struct Result {
 class Cli : public ::testing::Test {
 protected:
     Result Run(const std::string& szArgs) {
-        const std::string err = folder.File("stderr.txt");
-        const std::string szCommand = "env ORVANTA_DATA_DIR=" + folder.File("data") +
-                                      " XDG_CONFIG_HOME=" + folder.File("config") + " " +
+        const std::string err = (folder / "stderr.txt");
+        const std::string szCommand = "env ORVANTA_DATA_DIR=" + (folder / "data") +
+                                      " XDG_CONFIG_HOME=" + (folder / "config") + " " +
                                       ORVANTA_BINARY_DIR "/src/cli/orvanta-cli " + szArgs + " 2>" +
                                       err;
         Result result;
@@ -45,7 +45,7 @@ protected:
     // A 16-bit WAV made by sox: "synth" arguments and channel count.
     std::string Make(const std::string& szName, int nRate, int nChannels,
                      const std::string& szSynth) {
-        const std::string path = folder.File(szName);
+        const std::string path = (folder / szName);
         EXPECT_EQ(RunCommand("sox -D -n -r " + std::to_string(nRate) + " -c " +
                              std::to_string(nChannels) + " -b 16 " + path + " " + szSynth),
                   0);
@@ -61,7 +61,7 @@ protected:
     // Files in the folder besides the ones named: a failed run must leave nothing behind.
     std::vector<std::string> Leftovers(std::initializer_list<std::string> keep) {
         std::vector<std::string> a;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
             const std::string name = entry.path().filename().string();
             if (name != "stderr.txt" && std::find(keep.begin(), keep.end(), name) == keep.end()) {
                 a.push_back(name);
@@ -111,17 +111,17 @@ TEST_F(Cli, InfoPrintsTheSourceAndExitsByItsState) {
               "error: 0\n");
     EXPECT_EQ(r.szErr, "");
 
-    WriteBytes(folder.File("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
-    WriteBytes(folder.File("sound.xyz"), {1, 2, 3});
+    WriteBytes((folder / "junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+    WriteBytes((folder / "sound.xyz"), {1, 2, 3});
     struct Case {
         std::string szArgs;
         int nExit;
         const char* szErrorLine;  // in stdout, for the usable-or-not cases
     };
     const Case aCases[] = {
-        {"info " + folder.File("missing.wav"), 1, "error: 4\n"},
-        {"info " + folder.File("junk.wav"), 1, "error: 3\n"},
-        {"info " + folder.File("sound.xyz"), 1, "error: 3\n"},
+        {"info " + (folder / "missing.wav"), 1, "error: 4\n"},
+        {"info " + (folder / "junk.wav"), 1, "error: 3\n"},
+        {"info " + (folder / "sound.xyz"), 1, "error: 3\n"},
         {"info", 2, nullptr},
         {"info a.wav b.wav", 2, nullptr},
         {"info --frames " + wav, 2, nullptr},
@@ -141,7 +141,7 @@ TEST_F(Cli, InfoPrintsTheSourceAndExitsByItsState) {
 
 TEST_F(Cli, ConvertWritesTheAskedFormat) {
     const std::string wav = Make("in.wav", 22050, 1, "synth 2 sine 440 vol 0.5");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     Result r = Run("convert " + wav + " " + out + " --bits 8 --rate 8000 --channels 2");
     ASSERT_EQ(r.nExit, 0) << r.szErr;
     EXPECT_EQ(r.szErr, "");  // no progress line when stderr is not a terminal
@@ -162,18 +162,18 @@ TEST_F(Cli, ConvertWritesTheAskedFormat) {
 }
 
 TEST_F(Cli, BadInputWritesNothing) {
-    WriteBytes(folder.File("junk.wav"), {'R', 'I', 'F', 'F', 0, 0});
+    WriteBytes((folder / "junk.wav"), {'R', 'I', 'F', 'F', 0, 0});
     const std::string wav = Make("in.wav", 8000, 1, "synth 0.5 sine 440");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     struct Case {
         std::string szArgs;
         int nExit;
     };
     const Case aCases[] = {
-        {"convert " + folder.File("junk.wav") + " " + out, 1},
-        {"convert " + folder.File("missing.wav") + " " + out, 1},
-        {"render " + folder.File("junk.wav") + " " + out, 1},
-        {"convert " + wav + " " + folder.File("no/such/folder.wav"), 1},
+        {"convert " + (folder / "junk.wav") + " " + out, 1},
+        {"convert " + (folder / "missing.wav") + " " + out, 1},
+        {"render " + (folder / "junk.wav") + " " + out, 1},
+        {"convert " + wav + " " + (folder / "no/such/folder.wav"), 1},
         {"convert " + wav + " " + out + " --bits 12", 2},
         {"convert " + wav + " " + out + " --rate 0", 2},
         {"convert " + wav + " " + out + " --channels", 2},
@@ -194,7 +194,7 @@ TEST_F(Cli, BadInputWritesNothing) {
 
 TEST_F(Cli, RenderAtNormalSpeedIsTheInput) {
     const std::string wav = Make("in.wav", 16000, 1, "synth 3 sine 1000 vol 0.5");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     for (int nSpeed : {100, 93, 110}) {
         const Result r = Run("render " + wav + " " + out + " --speed " + std::to_string(nSpeed));
         ASSERT_EQ(r.nExit, 0) << r.szErr;
@@ -210,7 +210,7 @@ TEST_F(Cli, RenderAtNormalSpeedIsTheInput) {
 TEST_F(Cli, RenderChangesTheSpeedButNotThePitch) {
     const int nRate = 16000;
     const std::string wav = Make("in.wav", nRate, 1, "synth 3 sine 1000 vol 0.5");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     const int nSegment = nRate / 90;
     for (int nSpeed : {50, 200}) {
         const Result r = Run("render " + wav + " " + out + " --speed " + std::to_string(nSpeed));
@@ -226,7 +226,7 @@ TEST_F(Cli, RenderChangesTheSpeedButNotThePitch) {
 TEST_F(Cli, NegativeSpeedPlaysBackwardsFromTheStart) {
     const int nRate = 8000;
     const std::string wav = Make("in.wav", nRate, 1, "synth 1 sine 1000 vol 0.5 pad 1");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     const Result r = Run("render " + wav + " " + out + " --speed -100 --start 2000");
     ASSERT_EQ(r.nExit, 0) << r.szErr;
     const std::vector<int16_t> samples = Samples(out);
@@ -239,7 +239,7 @@ TEST_F(Cli, NegativeSpeedPlaysBackwardsFromTheStart) {
 // on its own side and 18 dB down on the other; a channel switched off is gone.
 TEST_F(Cli, RenderMixesChannelsWithTheirLevels) {
     const std::string wav = Make("in.wav", 8000, 2, "synth 1 sine 500 vol 0.5 remix 1 0");
-    const std::string out = folder.File("out.wav");
+    const std::string out = (folder / "out.wav");
     Result r = Run("render " + wav + " " + out);
     ASSERT_EQ(r.nExit, 0) << r.szErr;
     std::vector<int16_t> samples = Samples(out);

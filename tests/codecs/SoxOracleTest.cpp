@@ -37,7 +37,7 @@ protected:
 
     // A two-tone test signal as 16-bit PCM WAV.
     std::string MakeInput(int nRate, int nChannels) {
-        const std::string path = folder.File("in.wav");
+        const std::string path = (folder / "in.wav");
         const std::string szCommand = "sox -D -n -r " + std::to_string(nRate) + " -c " +
                                       std::to_string(nChannels) + " -b 16 " + path +
                                       " synth 1.3 sine 440 sine 1000 sine 3000 vol 0.6";
@@ -46,7 +46,7 @@ protected:
     }
 
     std::vector<int16_t> SoxDecode(const std::string& path) {
-        const std::string raw = folder.File("ref.raw");
+        const std::string raw = (folder / "ref.raw");
         EXPECT_EQ(RunCommand("sox -D " + path + " -e signed -b 16 -t raw " + raw), 0);
         return ReadRaw16(raw);
     }
@@ -88,7 +88,7 @@ TEST_F(SoxOracle, OurDecodersMatchSoxForEveryTag) {
         for (int nChannels : {1, 2}) {
             const std::string input = MakeInput(nRate, nChannels);
             for (const Encoding& encoding : kEncodings) {
-                const std::string coded = folder.File("coded.wav");
+                const std::string coded = (folder / "coded.wav");
                 ASSERT_EQ(RunCommand("sox -D " + input + " " + encoding.szArgs + " " + coded), 0);
                 LSoundSourceRef pSource = LWaveFile::OpenSource(coded);
                 const std::string szWhat = std::string(encoding.szArgs) + " at " +
@@ -122,7 +122,7 @@ TEST_F(SoxOracle, SoxReadsWhatOurCodecSinksWrite) {
         format.nSamplesPerSec = 22050;
         format.wBitsPerSample = wTag == WAVE_FORMAT_PCM ? 24 : 0;
         ASSERT_TRUE(LCodecSuggestFormat(format));
-        const std::string coded = folder.File("ours.wav");
+        const std::string coded = (folder / "ours.wav");
         {
             LSoundSinkRef pSink = wTag == WAVE_FORMAT_PCM
                                       ? LSoundSinkRef(LMakeRef<LSNKACMFile>(coded, format))
@@ -152,7 +152,7 @@ TEST_F(SoxOracle, SoxReadsWhatOurCodecSinksWrite) {
 TEST_F(SoxOracle, CompressedSourcesSeekToTheExactFrame) {
     const std::string input = MakeInput(8000, 2);
     for (const char* szArgs : {"-e ima-adpcm", "-e ms-adpcm", "-e u-law"}) {
-        const std::string coded = folder.File("seek.wav");
+        const std::string coded = (folder / "seek.wav");
         ASSERT_EQ(RunCommand("sox -D " + input + " " + szArgs + " " + coded), 0);
         LSoundSourceRef pSource = LWaveFile::OpenSource(coded);
         const std::vector<int16_t> whole = ReadAll16(*pSource);

@@ -9,20 +9,35 @@
 
 #include "audio/LSoundSource.h"
 
+// The codec tests' own namespace keeps this folder class apart from the runtime tests' class
+// of the same name, which other test programs link beside it.
+inline namespace codec_tests {
+
 // A folder of its own for each test, removed afterwards.
 class TempFolder {
 public:
     TempFolder() {
         std::string szTemplate =
             (std::filesystem::temp_directory_path() / "orvanta-codecs-XXXXXX").string();
-        path = mkdtemp(szTemplate.data());
+        const char* szMade = mkdtemp(szTemplate.data());
+        folder = szMade != nullptr ? szMade : "";
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::string File(const std::string& szName) const { return (path / szName).string(); }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string path() const { return folder.string(); }
+    std::string File(const std::string& szName) const { return (folder / szName).string(); }
+    std::string operator/(const std::string& szName) const { return File(szName); }
 
 private:
-    std::filesystem::path path;
+    std::filesystem::path folder;
 };
+
+}  // namespace codec_tests
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)

@@ -93,7 +93,7 @@ TEST(WaveFileOpen, HeaderChecksGiveTheirErrorCodes) {
     };
     TempFolder folder;
     for (const Case& c : aCases) {
-        const std::string path = folder.File("case.wav");
+        const std::string path = (folder / "case.wav");
         WriteBytes(path, c.bytes);
         LSoundSourceRef pSource = LWaveFile::OpenSource(path);
         ASSERT_TRUE(pSource) << c.szName;
@@ -102,12 +102,12 @@ TEST(WaveFileOpen, HeaderChecksGiveTheirErrorCodes) {
             EXPECT_EQ(ReadAll16(*pSource), kSamples) << c.szName;
         }
     }
-    EXPECT_EQ(LWaveFile::OpenSource(folder.File("missing.wav"))->Error(), 4);
+    EXPECT_EQ(LWaveFile::OpenSource((folder / "missing.wav"))->Error(), 4);
 }
 
 TEST(WaveFileOpen, ChoosesTheSourceByTagAndBits) {
     TempFolder folder;
-    const std::string path = folder.File("a.wav");
+    const std::string path = (folder / "a.wav");
     WriteBytes(path, Riff({Fmt(1, 1, 8000, 24), Chunk("data", std::vector<uint8_t>(30))}));
     LSoundSourceRef pSource = LWaveFile::OpenSource(path);
     EXPECT_NE(dynamic_cast<LSRCACMWave*>(pSource.Get()), nullptr);
@@ -126,12 +126,12 @@ TEST(WaveFileOpen, ChoosesTheSourceByTagAndBits) {
 
     WriteBytes(path, Riff({Fmt(7, 1, 8000, 8), Chunk("data", {0x80})}));
     EXPECT_FALSE(LWaveFile::IsPCMWave(path));
-    EXPECT_FALSE(LWaveFile::IsPCMWave(folder.File("missing.wav")));
+    EXPECT_FALSE(LWaveFile::IsPCMWave((folder / "missing.wav")));
 }
 
 TEST(PcmSource, NegativePositionsAndThePastEndReadAsSilence) {
     TempFolder folder;
-    const std::string path = folder.File("a.wav");
+    const std::string path = (folder / "a.wav");
     std::vector<int16_t> aSamples(300);
     for (size_t i = 0; i < aSamples.size(); ++i) {
         aSamples[i] = static_cast<int16_t>(i + 1);
@@ -167,7 +167,7 @@ std::vector<int32_t> Ramp(size_t nSamples, int32_t nStep) {
 TEST(PcmSink, WritesTheHeaderAndReadsBackIdentically) {
     TempFolder folder;
     for (int nBits : {8, 16}) {
-        const std::string path = folder.File("out.wav");
+        const std::string path = (folder / "out.wav");
         const std::vector<int32_t> aSamples = Ramp(2 * 10000, nBits == 8 ? 4096 : 7);
         {
             LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 11025, 0, nBits, 2);
@@ -189,15 +189,15 @@ TEST(PcmSink, WritesTheHeaderAndReadsBackIdentically) {
         pSource->Read(back.data() + 2 * 8192, 10000 - 8192);
         EXPECT_EQ(back, aSamples) << nBits;
     }
-    EXPECT_FALSE(LWaveFile::OpenSinkPCM(folder.File("x.wav"), 8000, 0, 24, 1));
-    EXPECT_FALSE(LWaveFile::OpenSinkPCM(folder.File("x.wav"), 8000, 0, 0, 1));
-    LSoundSinkRef pBad = LWaveFile::OpenSinkPCM(folder.File("no/such/dir.wav"), 8000, 0, 16, 1);
+    EXPECT_FALSE(LWaveFile::OpenSinkPCM((folder / "x.wav"), 8000, 0, 24, 1));
+    EXPECT_FALSE(LWaveFile::OpenSinkPCM((folder / "x.wav"), 8000, 0, 0, 1));
+    LSoundSinkRef pBad = LWaveFile::OpenSinkPCM((folder / "no/such/dir.wav"), 8000, 0, 16, 1);
     EXPECT_EQ(pBad->Error() & LSINK_ERROR_BAD, LSINK_ERROR_BAD);
 }
 
 TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {
     TempFolder folder;
-    const std::string path = folder.File("rec.wav");
+    const std::string path = (folder / "rec.wav");
     const std::vector<int32_t> aSamples = Ramp(1000, 13);
     {
         LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
@@ -234,7 +234,7 @@ TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {
 // whenever it catches up, until the writer closes the file.
 TEST(PcmSource, FollowsAFileWhileItIsBeingWritten) {
     TempFolder folder;
-    const std::string path = folder.File("growing.wav");
+    const std::string path = (folder / "growing.wav");
     const int32_t nTotal = 40000;
     const std::vector<int32_t> aSamples = Ramp(nTotal, 3);
     LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
@@ -286,15 +286,15 @@ namespace {
 TEST(OpenSoundFile, ChoosesTheOpenerByExtension) {
     TempFolder folder;
     const std::vector<uint8_t> wave = Riff({Fmt(1, 1, 8000, 16), Data(kSamples)});
-    WriteBytes(folder.File("upper.WAV"), wave);
-    WriteBytes(folder.File("wave.data"), wave);
-    WriteBytes(folder.File("dotted.dir.wav"), wave);
-    EXPECT_EQ(OpenSoundFile(folder.File("upper.WAV"))->Error(), 0);
-    EXPECT_EQ(OpenSoundFile(folder.File("dotted.dir.wav"))->Error(), 0);
+    WriteBytes((folder / "upper.WAV"), wave);
+    WriteBytes((folder / "wave.data"), wave);
+    WriteBytes((folder / "dotted.dir.wav"), wave);
+    EXPECT_EQ(OpenSoundFile((folder / "upper.WAV"))->Error(), 0);
+    EXPECT_EQ(OpenSoundFile((folder / "dotted.dir.wav"))->Error(), 0);
     EXPECT_TRUE(IsSoundFileType("a/b.Mp3"));
     EXPECT_FALSE(IsSoundFileType("a.wav/b"));
-    EXPECT_EQ(OpenSoundFile(folder.File("wave.data"))->Error(), 3);
-    EXPECT_EQ(OpenSoundFile(folder.File("missing.wav"))->Error(), 4);
+    EXPECT_EQ(OpenSoundFile((folder / "wave.data"))->Error(), 3);
+    EXPECT_EQ(OpenSoundFile((folder / "missing.wav"))->Error(), 4);
 }
 
 }  // namespace
