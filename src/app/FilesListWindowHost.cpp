@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/FilesListArrivalSound.h"
 #include "app/FilesListView.h"
 #include "app/LProgressDialog.h"
 #include "app/TypingPad.h"
@@ -33,7 +34,10 @@ private:
 
 }  // namespace
 
-FilesListWindowHost::FilesListWindowHost(QWidget* pWindow) : pWindow(pWindow) {}
+FilesListWindowHost::FilesListWindowHost(QWidget* pWindow, LSoundOutDriver* pSoundDriver)
+    : pWindow(pWindow), pArrivalSound(std::make_unique<FilesListArrivalSound>(pSoundDriver)) {}
+
+FilesListWindowHost::~FilesListWindowHost() = default;
 
 void FilesListWindowHost::SetWidgets(FilesListView* pListView, TypingPad* pTypingPad) {
     pView = pListView;
@@ -46,10 +50,6 @@ void FilesListWindowHost::SetFileCommandsHandler(std::function<void(bool)> handl
 
 void FilesListWindowHost::SetDispatchDialog(std::function<bool(const DispatchRequest&)> dialog) {
     dispatchDialog = std::move(dialog);
-}
-
-void FilesListWindowHost::SetArrivalSound(std::function<void(const std::string&)> sound) {
-    arrivalSound = std::move(sound);
 }
 
 std::string FilesListWindowHost::NotesText() {
@@ -135,9 +135,5 @@ bool FilesListWindowHost::SaveDictationFile(const std::string& containerPath,
 }
 
 void FilesListWindowHost::PlayArrivalSound(const std::string& wavPath) {
-    if (arrivalSound) {
-        arrivalSound(wavPath);
-        return;
-    }
-    DebugTrace("FilesListWindowHost::PlayArrivalSound no second player yet: %s", wavPath.c_str());
+    pArrivalSound->Play(wavPath, SettingsFile());
 }

@@ -1,27 +1,31 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "dictation/FilesListHost.h"
 
+class FilesListArrivalSound;
+class LSoundOutDriver;
 class QWidget;
 class FilesListView;
 class TypingPad;
 
 // The dictation list's host in the main window: questions as message boxes, the notes in the
-// typing pad, focus on the list view, Save As through the container writer. The dispatch dialog
-// and the arrival sound belong to the subsystems that do them, which plug in their handlers;
-// until then these leave a trace line and change nothing.
+// typing pad, focus on the list view, Save As through the container writer, the arrival sound
+// through a player of its own. The dispatch dialog belongs to its subsystem, which plugs it in;
+// until then dispatching leaves a trace line and changes nothing.
 class FilesListWindowHost : public FilesListHost {
 public:
-    explicit FilesListWindowHost(QWidget* pWindow);
+    // Without a driver the arrival sound uses the sound system's own.
+    explicit FilesListWindowHost(QWidget* pWindow, LSoundOutDriver* pSoundDriver = nullptr);
+    ~FilesListWindowHost() override;
 
     void SetWidgets(FilesListView* pView, TypingPad* pPad);
     // The main window enables its toolbar buttons and menu items that need a selection.
     void SetFileCommandsHandler(std::function<void(bool)> handler);
     // Opens the dispatch dialog for one dictation; true when it ended with OK.
     void SetDispatchDialog(std::function<bool(const DispatchRequest&)> dialog);
-    void SetArrivalSound(std::function<void(const std::string&)> sound);
 
     std::string NotesText() override;
     void SetNotesText(const std::string& text) override;
@@ -44,5 +48,5 @@ private:
     TypingPad* pPad = nullptr;
     std::function<void(bool)> fileCommandsHandler;
     std::function<bool(const DispatchRequest&)> dispatchDialog;
-    std::function<void(const std::string&)> arrivalSound;
+    std::unique_ptr<FilesListArrivalSound> pArrivalSound;
 };

@@ -11,8 +11,10 @@
 #include "app/FilesListWindowHost.h"
 #include "app/LDialog.h"
 #include "app/TypingPad.h"
+#include "audio/FakeSoundDevice.h"
 #include "dictation/ListFixture.h"
 #include "loading/LoadDCT.h"
+#include "runtime/DataFolders.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -222,6 +224,31 @@ TEST_F(FilesListViewTest, DispatchGoesThroughThePluggedDialog) {
     EXPECT_EQ(dialogs, std::vector<std::string>{"alpha"});
     EXPECT_EQ(windowList.RowCount(), 2);
     EXPECT_TRUE(fs::exists(Done() / "00000002.dat"));
+}
+
+TEST_F(FilesListViewTest, ArrivalSoundPlaysOnTheConfiguredDevice) {
+    const char* szOldData = getenv("ORVANTA_DATA_DIR");
+    const std::string oldData = szOldData ? szOldData : "";
+    setenv("ORVANTA_DATA_DIR", (root / "data").c_str(), 1);
+    DataFoldersReset();
+    SettingsWriteInt(SettingsFile(), "settings", "soundoutdevice", 2);
+    listtest::WriteTestWav(root / "ding.wav", 800, 11025);
+    FakeSoundDriver driver;
+    {
+        QWidget window;
+        FilesListWindowHost windowHost(&window, &driver);
+        windowHost.PlayArrivalSound((root / "ding.wav").string());
+        const std::vector<FakeOpen> opens = driver.Opens();
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(opens[0].iDevice, 2);
+        EXPECT_EQ(opens[0].format.nSampleRate, 11025);
+    }
+    if (szOldData) {
+        setenv("ORVANTA_DATA_DIR", oldData.c_str(), 1);
+    } else {
+        unsetenv("ORVANTA_DATA_DIR");
+    }
+    DataFoldersReset();
 }
 
 TEST_F(FilesListViewTest, SavedContainerCarriesTheRecord) {
