@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -337,6 +338,9 @@ void MainDialog::CreateToolbar() {
         pAction->setData(button.id);
         pAction->setProperty("showBit", button.uBit);
         connect(pAction, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
+        if (button.id == kCmWordButton) {
+            AttachWordMenu(qobject_cast<QToolButton*>(pToolbar->widgetForAction(pAction)));
+        }
     }
 }
 

@@ -19,6 +19,7 @@ class QRubberBand;
 class QSocketNotifier;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 // The program's only top-level window: toolbar, dictation list, typing pad, transport controls
 // and status bar. It runs as a modal dialog whose loop is the program's message loop.
@@ -95,6 +96,8 @@ private:
     QString PadItemText(int item) const;
     void CmWordDefault();
     void CmWordMenu();
+    bool FillWordMenu(QMenu* pMenu);
+    void AttachWordMenu(QToolButton* pButton);
     void OpenWordDocument(int i);
 
     QWidget* pClient = nullptr;

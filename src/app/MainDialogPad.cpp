@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/MainCommands.h"
@@ -72,23 +73,44 @@ void MainDialog::CmWordDefault() {
     OpenWordDocument(iDefault);
 }
 
-void MainDialog::CmWordMenu() {
+bool MainDialog::FillWordMenu(QMenu* pMenu) {
+    pMenu->clear();
     int nCount = ReadRegistry(kWordCount);
     if (nCount <= 0) {
-        NoWordDocument(this);
-        return;
+        return false;
     }
-    QMenu menu(this);
-    AddCommand(&menu, QStringLiteral("&Open Default\tCtrl+W"), kCmWordDefault);
-    menu.addSeparator();
+    AddCommand(pMenu, QStringLiteral("&Open Default\tCtrl+W"), kCmWordDefault);
+    pMenu->addSeparator();
     int iDefault = ReadRegistry(kWordDefault);
     for (int i = 0; i < nCount; ++i) {
-        QAction* pEntry = AddCommand(&menu, QString::fromStdString(ReadRegistryAt(kWordItem, i)),
+        QAction* pEntry = AddCommand(pMenu, QString::fromStdString(ReadRegistryAt(kWordItem, i)),
                                      kCmWordDocumentFirst + i);
         pEntry->setCheckable(true);
         pEntry->setChecked(i == iDefault);
     }
+    return true;
+}
+
+void MainDialog::CmWordMenu() {
+    QMenu menu(this);
+    if (!FillWordMenu(&menu)) {
+        NoWordDocument(this);
+        return;
+    }
     menu.exec(QCursor::pos());
+}
+
+// The Word button's arrow: the same menu, filled as it opens.
+void MainDialog::AttachWordMenu(QToolButton* pButton) {
+    QMenu* pArrowMenu = new QMenu(pButton);
+    pButton->setMenu(pArrowMenu);
+    pButton->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(pArrowMenu, &QMenu::aboutToShow, this, [this, pArrowMenu] {
+        if (!FillWordMenu(pArrowMenu)) {
+            QMetaObject::invokeMethod(
+                this, [this] { NoWordDocument(this); }, Qt::QueuedConnection);
+        }
+    });
 }
 
 void MainDialog::OpenWordDocument(int i) {

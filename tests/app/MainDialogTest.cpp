@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <atomic>
 #include <cstdlib>
@@ -212,6 +214,35 @@ TEST_F(MainDialogTest, TypingPadInsertsAndCopiesTheCurrentDictationsItems) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Dr Jones\n[phone] 0123");
     dialog.Command(kCmCopyAll);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Dear Dr Jones");
+}
+
+TEST_F(MainDialogTest, WordButtonArrowListsTheTemplatesWithTheDefaultMarked) {
+    WriteSetting(kShowButtons, 16);
+    WriteRegistry(kWordCount, 2);
+    WriteRegistryAt(kWordItem, 0, "/t/Letter.odt");
+    WriteRegistryAt(kWordItem, 1, "/t/Memo %client%.odt");
+    WriteRegistry(kWordDefault, 1);
+    MainDialog dialog;
+    ShowAndSettle(dialog);
+    QToolBar* pToolbar = dialog.ControlAs<QToolBar>(kIdToolbar);
+    QMenu* pArrowMenu = nullptr;
+    for (QAction* pAction : pToolbar->actions()) {
+        if (pAction->data().toInt() == kCmWordButton) {
+            pArrowMenu = qobject_cast<QToolButton*>(pToolbar->widgetForAction(pAction))->menu();
+        }
+    }
+    ASSERT_NE(pArrowMenu, nullptr);
+    emit pArrowMenu->aboutToShow();
+    emit pArrowMenu->aboutToShow();  // filled afresh each time, not appended
+    QList<QAction*> entries = pArrowMenu->actions();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0]->data().toInt(), kCmWordDefault);
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2]->text(), "/t/Letter.odt");
+    EXPECT_EQ(entries[2]->data().toInt(), kCmWordDocumentFirst);
+    EXPECT_FALSE(entries[2]->isChecked());
+    EXPECT_EQ(entries[3]->data().toInt(), kCmWordDocumentFirst + 1);
+    EXPECT_TRUE(entries[3]->isChecked());
 }
 
 }  // namespace
