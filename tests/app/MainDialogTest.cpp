@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
@@ -243,6 +244,47 @@ TEST_F(MainDialogTest, WordButtonArrowListsTheTemplatesWithTheDefaultMarked) {
     EXPECT_FALSE(entries[2]->isChecked());
     EXPECT_EQ(entries[3]->data().toInt(), kCmWordDocumentFirst + 1);
     EXPECT_TRUE(entries[3]->isChecked());
+}
+
+TEST_F(MainDialogTest, DraggingTheDividerMovesTheBorderBetweenListAndTypingPad) {
+    MainDialog dialog;
+    ShowAndSettle(dialog);
+    dialog.resize(500, 500);
+    QApplication::processEvents();
+    QWidget* pClient = dialog.Client();
+    QWidget* pPad = dialog.Control(kIdTypePad);
+    int yBorder = pPad->geometry().top() - 2;
+    auto Mouse = [&](QEvent::Type type, int y) {
+        QMouseEvent event(
+            type, QPointF(100, y), pClient->mapToGlobal(QPointF(100, y)), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pClient, &event);
+    };
+    Mouse(QEvent::MouseButtonPress, yBorder);
+    Mouse(QEvent::MouseMove, yBorder + 40);
+    EXPECT_EQ(pPad->geometry().top(), yBorder + 2);  // only the bar follows while dragging
+    Mouse(QEvent::MouseButtonRelease, yBorder + 40);
+    EXPECT_EQ(dialog.DividerY(), yBorder + 40);
+    EXPECT_EQ(pPad->geometry().top(), yBorder + 45);
+    EXPECT_EQ(dialog.Control(kIdFilesList)->geometry().bottom() + 1, yBorder + 42);
+
+    // A press elsewhere is no drag.
+    Mouse(QEvent::MouseButtonPress, 5);
+    Mouse(QEvent::MouseButtonRelease, 300);
+    EXPECT_EQ(dialog.DividerY(), yBorder + 40);
+}
+
+TEST_F(MainDialogTest, MaximizedPlacementIsRestoredAndOnlyTheFlagIsStored) {
+    WriteRegistry(kMainWindowMaximized, true);
+    WriteRegistry(kMainWindowX, 33);
+    {
+        MainDialog dialog;
+        ShowAndSettle(dialog);
+        EXPECT_TRUE(dialog.isMaximized());
+        dialog.close();
+    }
+    EXPECT_TRUE(ReadRegistry(kMainWindowMaximized));
+    EXPECT_EQ(ReadRegistry(kMainWindowX), 33);
 }
 
 }  // namespace
