@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Decoding a long GSM 06.10 WAV: orvanta-cli convert against sox in the same run.
+# Decoding a long GSM 06.10 WAV into a 16-bit PCM WAV: orvanta-cli convert against sox in the
+# same run.
 # Prints the CPU-time ratio (orvanta / sox; below 1 is faster) and both peak memories, for a
 # short and a long file so that memory can be seen not to grow with the length.
 # Usage: bench/gsm.sh [MINUTES]   (default 30)
@@ -24,19 +25,26 @@ make_gsm() {
     rm -f "$work/pcm.wav"
 }
 
-# CPU seconds (user + system) and peak resident kilobytes of one command.
+# CPU seconds (user + system) and peak resident kilobytes of a command: the least of three runs,
+# as the machine is shared and a single run can be held up by others.
 measure() {
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-    awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time"
+    for _ in 1 2 3; do
+        /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+        cat "$work/time"
+    done | awk 'NR == 1 || $1 + $2 < cpu { cpu = $1 + $2 } $3 > kb { kb = $3 }
+                END { printf "%.2f %d\n", cpu, kb }'
 }
 
 run() {
     local label=$1 seconds=$2
     make_gsm "$seconds" "$work/in.wav"
     read -r ours_cpu ours_kb < <(measure "$cli" convert "$work/in.wav" "$work/ours.wav")
-    read -r sox_cpu sox_kb < <(measure sox "$work/in.wav" "$work/sox.wav")
-    cmp -s <(soxi -s "$work/ours.wav") <(soxi -s "$work/sox.wav") ||
+    # sox keeps the input's encoding unless told, so the PCM output is asked for explicitly.
+    read -r sox_cpu sox_kb < <(measure sox -D "$work/in.wav" -e signed -b 16 "$work/sox.wav")
+    [ "$(soxi -s "$work/ours.wav")" = "$(soxi -s "$work/sox.wav")" ] ||
         echo "warning: the two outputs differ in length"
+    [ "$(soxi -e "$work/ours.wav")" = "$(soxi -e "$work/sox.wav")" ] ||
+        echo "warning: the two outputs differ in encoding"
     awk -v l="$label" -v oc="$ours_cpu" -v sc="$sox_cpu" -v om="$ours_kb" -v sm="$sox_kb" 'BEGIN {
         printf "%-8s orvanta-cli %6.2f s %7d KiB   sox %6.2f s %7d KiB   cpu ratio %.2f\n",
                l, oc, om, sc, sm, (sc > 0 ? oc / sc : 0) }'

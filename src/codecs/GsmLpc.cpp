@@ -1,5 +1,7 @@
 #include "codecs/GsmStages.h"
 
+#include <algorithm>
+
 namespace gsm {
 namespace {
 
@@ -165,29 +167,36 @@ void SegmentCoefficients(const Word* LARppPrevious, const Word* LARpp, Word rp[k
 }
 
 void ShortTermAnalysis(Word* u, const Word* rp, Word* s, int count) {
+    int32_t state[kOrder];
+    std::copy_n(u, kOrder, state);
     for (int k = 0; k < count; ++k) {
-        Word di = s[k];
-        Word sav = di;
+        int32_t di = s[k];
+        int32_t sav = di;
         for (int i = 0; i < kOrder; ++i) {
-            const Word temp = Add(u[i], MultR(rp[i], di));
-            di = Add(di, MultR(rp[i], u[i]));
-            u[i] = sav;
+            const int32_t temp = Clamp16(state[i] + MultRound(rp[i], di));
+            di = Clamp16(di + MultRound(rp[i], state[i]));
+            state[i] = sav;
             sav = temp;
         }
-        s[k] = di;
+        s[k] = static_cast<Word>(di);
     }
+    std::copy_n(state, kOrder, u);
 }
 
+// The decoder's inner loop: its state stays in registers for the whole segment.
 void ShortTermSynthesis(Word* v, const Word* rrp, Word* s, int count) {
+    int32_t state[kOrder + 1];
+    std::copy_n(v, kOrder + 1, state);
     for (int k = 0; k < count; ++k) {
-        Word sri = s[k];
+        int32_t sri = s[k];
         for (int i = kOrder - 1; i >= 0; --i) {
-            sri = Sub(sri, MultR(rrp[i], v[i]));
-            v[i + 1] = Add(v[i], MultR(rrp[i], sri));
+            sri = Clamp16(sri - MultRound(rrp[i], state[i]));
+            state[i + 1] = Clamp16(state[i] + MultRound(rrp[i], sri));
         }
-        s[k] = sri;
-        v[0] = sri;
+        s[k] = static_cast<Word>(sri);
+        state[0] = sri;
     }
+    std::copy_n(state, kOrder + 1, v);
 }
 
 }  // namespace gsm

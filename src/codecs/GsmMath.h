@@ -45,6 +45,22 @@ inline Word MultR(Word a, Word b) {
     return static_cast<Word>((int32_t{a} * b + 16384) >> 15);
 }
 
+// mult_r for a factor that is never -32768, as reflection coefficients never are: the
+// saturating special case cannot arise, and filters can keep their state in full-width
+// registers.
+inline int32_t MultRound(int32_t a, int32_t b) {
+    return (a * b + 16384) >> 15;
+}
+
+// Saturation is rare in real signals: a branch that is almost never taken keeps it off the
+// critical path of the lattice filters, where a conditional move would sit on it.
+inline int32_t Clamp16(int32_t value) {
+    if (__builtin_expect(static_cast<uint32_t>(value - kMinWord) > 0xffff, 0)) {
+        return value < 0 ? kMinWord : kMaxWord;
+    }
+    return value;
+}
+
 inline Word Abs(Word a) {
     return a == kMinWord ? kMaxWord : static_cast<Word>(a < 0 ? -a : a);
 }

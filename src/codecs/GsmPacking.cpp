@@ -41,14 +41,18 @@ private:
     int nBit = 0;
 };
 
+// Fields are at most 7 bits wide, so each lies within two consecutive bytes.
 class BitReader {
 public:
     explicit BitReader(const uint8_t* pBytes) : pBytes(pBytes) {}
     gsm::Word Get(int bits) {
-        int value = 0;
-        for (int b = 0; b < bits; ++b, ++nBit) {
-            value |= (pBytes[nBit >> 3] >> (nBit & 7) & 1) << b;
+        const int iByte = nBit >> 3;
+        int window = pBytes[iByte];
+        if (iByte + 1 < LGSMFrame::kBlockBytes) {
+            window |= pBytes[iByte + 1] << 8;
         }
+        const int value = window >> (nBit & 7) & ((1 << bits) - 1);
+        nBit += bits;
         return static_cast<gsm::Word>(value);
     }
 
