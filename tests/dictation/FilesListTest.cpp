@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "dictation/DictationRecord.h"
 #include "dictation/ListFixture.h"
 #include "runtime/Settings.h"
@@ -117,9 +120,12 @@ TEST_F(FilesListTest, StatusesFollowTheSelection) {
     EXPECT_EQ(Status("00000003"), "List 3 of 3");
     EXPECT_EQ(updater.nStarts, startsBefore + 1);
 
+    const auto untouched = fs::last_write_time(Dat("00000002"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     list->SelectRows({2}, 2);
     EXPECT_EQ(Status("00000001"), "List 2 of 3");
     EXPECT_EQ(Status("00000003"), "Current");
+    EXPECT_EQ(fs::last_write_time(Dat("00000002")), untouched);  // still "List 1 of 3"
 }
 
 TEST_F(FilesListTest, SelectionChangeSavesAndLoadsNotesAndKeepsPlaying) {
