@@ -44,6 +44,12 @@ void ChoosePhases(double dRatio, int32_t& nL, int32_t& nM) {
         }
     }
     nM = static_cast<int32_t>(std::lround(dRatio * nL));
+    if (nM < 1) {
+        // Upsampling by more than 255:1 has no phase count; the steepest one we have keeps
+        // the converter's divisions defined (a crafted file can ask for any pair of rates).
+        nL = 255;
+        nM = 1;
+    }
 }
 
 int32_t Coefficient(double h, double g, double b, double dHalfSquared) {

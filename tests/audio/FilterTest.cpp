@@ -247,6 +247,18 @@ TEST(ConvertRate, UpsamplingByTwoYieldsTwoFramesPerInputFrame) {
     }
 }
 
+TEST(ConvertRate, RatesTooFarApartStillConvertWithoutDividingByZero) {
+    // A damaged container can name any pair of rates; 62 -> 73536 Hz has no phase count.
+    const LRateDesign d = LDesignRateConverter(62, 73536, false, 63);
+    EXPECT_EQ(d.nL, 255);
+    EXPECT_EQ(d.nM, 1);
+    auto pSource = MakeMemorySource(Sine(10, 62, 62, 0x7000), 1, 62);
+    LSRCConvertRate converter(pSource, 73536, false);
+    EXPECT_GT(converter.GetEndSample(), 62);
+    const auto out = ReadAll(converter, 1000, 300);
+    EXPECT_EQ(out.size(), 1000u);
+}
+
 TEST(ConvertRate, SeekGivesTheSameOutputAsReadingThrough) {
     // Quiet input keeps the normalising shift at 0, so both paths compute the same sums.
     for (int32_t nOut : {44100, 8000, 16000}) {
