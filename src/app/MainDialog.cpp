@@ -519,16 +519,13 @@ void MainDialog::OnCommand(int id) {
             break;
         case kCmShowTypePad:
         case kCmShowTypePadContext:
-            WriteSetting(kShowTypePad, !ReadSetting(kShowTypePad));
-            ApplyViewOptions();
+            ToggleViewOption(kShowTypePad);
             break;
         case kCmTopMost:
-            WriteSetting(kTopMost, !ReadSetting(kTopMost));
-            ApplyViewOptions();
+            ToggleViewOption(kTopMost);
             break;
         case kCmShowMc:
-            WriteSetting(kShowMc, !ReadSetting(kShowMc));
-            ApplyViewOptions();
+            ToggleViewOption(kShowMc);
             break;
         case kCmAbout:
             QMessageBox::about(this, QStringLiteral("About Orvanta"),
@@ -538,6 +535,12 @@ void MainDialog::OnCommand(int id) {
             DebugTrace("MainDialog::OnCommand %d not available", id);
             break;
     }
+}
+
+// View options are stored the moment they are toggled.
+void MainDialog::ToggleViewOption(const BoolSetting& option) {
+    WriteSetting(option, !ReadSetting(option));
+    ApplyViewOptions();
 }
 
 void MainDialog::ToggleShowButton(int iBit) {
@@ -575,15 +578,7 @@ void MainDialog::Layout() {
         return;
     }
     unsigned uButtons = ButtonsToShow();
-    for (QAction* pAction : pToolbar->actions()) {
-        unsigned uBit = pAction->property("showBit").toUInt();
-        if (uBit) {
-            pAction->setVisible(uButtons & uBit);
-        }
-    }
-    for (int i = 0; i < 8; ++i) {
-        CheckCommand(kCmShowButtonFirst + i, ReadSetting(kShowButtons) & (1 << i));
-    }
+    ShowToolbarButtons(uButtons);
     QStatusBar* pStatus = ControlAs<QStatusBar>(kIdStatusBar);
     MainLayoutInput input;
     input.nWidth = pClient->width();
@@ -608,6 +603,22 @@ void MainDialog::Layout() {
     QWidget* pPad = Control(kIdTypePad);
     pPad->setVisible(layout.bTypePad);
     pPad->setGeometry(layout.typePad);
+    PlaceTransportControls(layout);
+}
+
+void MainDialog::ShowToolbarButtons(unsigned uButtons) {
+    for (QAction* pAction : pToolbar->actions()) {
+        unsigned uBit = pAction->property("showBit").toUInt();
+        if (uBit) {
+            pAction->setVisible(uButtons & uBit);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        CheckCommand(kCmShowButtonFirst + i, ReadSetting(kShowButtons) & (1 << i));
+    }
+}
+
+void MainDialog::PlaceTransportControls(const MainLayout& layout) {
     Control(kIdControlGroup)->setGeometry(layout.controlGroup);
     Control(kIdControlGroup)->lower();
     for (int i = 0; i < 6; ++i) {

@@ -12,6 +12,8 @@
 class FilesList;
 class FilesListWindowHost;
 class LRunArgumentsServer;
+struct BoolSetting;
+struct MainLayout;
 class OfdPathLock;
 class QLabel;
 class QMenu;
@@ -80,8 +82,11 @@ private:
     void ShowListMenu(const QPoint& at);
 
     void ApplyViewOptions();
+    void ToggleViewOption(const BoolSetting& option);
     void ToggleShowButton(int iBit);
     unsigned ButtonsToShow() const;
+    void ShowToolbarButtons(unsigned uButtons);
+    void PlaceTransportControls(const MainLayout& layout);
     void PlaceWindow();
     void StorePlacement();
     void Shutdown();
