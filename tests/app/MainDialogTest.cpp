@@ -87,6 +87,14 @@ TEST_F(MainDialogTest, LaterStartIsServedOnTheWindowsLoopAndAcknowledgedAfterThe
     sender.join();
     EXPECT_EQ(nForward, static_cast<int>(RunForward::Delivered));
     EXPECT_FALSE(dialog.isMinimized());  // a later start brings the window to the front
+    EXPECT_FALSE(dialog.isMaximized());
+
+    // A maximised window comes back maximised.
+    dialog.showMaximized();
+    dialog.showMinimized();
+    dialog.BringToFront();
+    EXPECT_FALSE(dialog.isMinimized());
+    EXPECT_TRUE(dialog.isMaximized());
 }
 
 TEST_F(MainDialogTest, ToolbarFollowsShowButtonsAndCompactWindowDropsBars) {
