@@ -124,7 +124,15 @@ TEST(GsmWave, FileWrittenByTheSinkDecodesInSoxLikeOurs) {
     const auto ours = ReadWhole(*pSource);
     ASSERT_EQ(sox.size(), ours.size());
     EXPECT_GE(SnrDb(sox, ours), 30.0);
-    // And the coding itself keeps the waveform (the filters settle in the first frames).
+
+    // The encoder keeps the waveform as well as sox's own encoder does (within 1 dB; the
+    // offset and emphasis filters settle in the first frames, which are left out).
+    { WriteThroughSink(LWaveFile::OpenSinkPCM(folder.File("pcm.wav"), 8000, 0, 16, 1), input); }
+    ASSERT_EQ(RunCommand("sox '" + folder.File("pcm.wav") + "' -e gsm-full-rate '" +
+                         folder.File("sox-gsm.wav") + "'"),
+              0);
+    const auto soxCoded = SoxDecode(folder.File("sox-gsm.wav"), folder.File("sox-gsm.raw"));
+    EXPECT_GE(SnrDb(input, sox, 640), SnrDb(input, soxCoded, 640) - 1.0);
     EXPECT_GE(SnrDb(input, sox, 640), 8.0);
 }
 
