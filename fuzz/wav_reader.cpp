@@ -50,7 +50,7 @@ void ReadAsFile(const uint8_t* pData, size_t nSize) {
     const int32_t nEnd = pSource->GetEndSample();
     pSource->Seek(nEnd / 3 + static_cast<int32_t>(nSize % 977));
     ReadSome(*pSource, 2 * LSOUND_MAX_READ_FRAMES);
-    pSource->Seek(nEnd + 10);
+    pSource->Seek(nEnd < INT32_MAX - 10 ? nEnd + 10 : nEnd);
     ReadSome(*pSource, LSOUND_MAX_READ_FRAMES);
     pSource->Seek(-5);
     ReadSome(*pSource, LSOUND_MAX_READ_FRAMES);

@@ -34,6 +34,7 @@ int WriteToWave(CliArgs& args, LSoundSourceRef pSource, int nBits, const std::st
         CliError(output + " was not written");
         return kExitUnusable;
     }
+    controller.SetProgress(1.0);
     if (!file.Commit()) {
         CliError(output + " cannot be written");
         return kExitUnusable;

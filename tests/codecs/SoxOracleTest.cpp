@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "codecs/ByteOrder.h"
 #include "codecs/LSNKACMFile.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/TestFiles.h"
@@ -172,6 +173,45 @@ TEST_F(SoxOracle, CompressedSourcesSeekToTheExactFrame) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An IMA ADPCM file whose writer has not recorded the sizes yet: only whole blocks count until
+// it does, and then the short last block is decoded too.
+TEST_F(SoxOracle, CompressedFileStillBeingWrittenCountsWholeBlocks) {
+    const std::string input = MakeInput(8000, 1);
+    const std::string coded = folder / "growing.wav";
+    ASSERT_EQ(RunCommand("sox -D " + input + " -e ima-adpcm " + coded), 0);
+    const std::vector<int16_t> whole = SoxDecode(coded);
+    std::vector<uint8_t> bytes = ReadBytes(coded);
+    const std::vector<uint8_t> complete = bytes;
+    // Find the data chunk (sox writes a fact chunk before it) and cut into the last block.
+    size_t iData = 12;
+    while (std::string(bytes.begin() + iData, bytes.begin() + iData + 4) != "data") {
+        iData += 8 + ReadLE32(bytes.data() + iData + 4);
+    }
+    const size_t nDataStart = iData + 8;
+    const size_t nBlocks = (bytes.size() - nDataStart) / 256;
+    bytes.resize(nDataStart + (nBlocks - 1) * 256 + 100);
+    WriteLE32(bytes.data() + 4, 0xffffffff);
+    WriteLE32(bytes.data() + iData + 4, 0xffffffff);
+    WriteBytes(coded, bytes);
+
+    LSoundSourceRef pSource = LWaveFile::OpenSource(coded);
+    ASSERT_EQ(pSource->Error(), 0);
+    EXPECT_TRUE(pSource->IsStreaming());
+    EXPECT_EQ(pSource->GetEndSample(), static_cast<int32_t>((nBlocks - 1) * 505));
+    const std::vector<int16_t> first = ReadAll16(*pSource);
+    EXPECT_EQ(first, std::vector<int16_t>(whole.begin(), whole.begin() + first.size()));
+
+    WriteBytes(coded, complete);  // the writer finished: sizes recorded, last block whole
+    EXPECT_EQ(pSource->GetEndSample(), static_cast<int32_t>(whole.size()));
+    EXPECT_FALSE(pSource->IsStreaming());
+    pSource->Seek(0);
+    EXPECT_EQ(ReadAll16(*pSource), whole);
 }
 
 }  // namespace
