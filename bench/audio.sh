@@ -5,7 +5,7 @@
 #     and sox tempo (goal: at most 0.2 of soundstretch's time);
 #   - 44100 -> 8000 Hz conversion against sox rate (goal: not slower than sox);
 #   - peak memory (maximum resident set) of rendering a one-hour file (goal: under 20 MB).
-# Usage: bench/audio.sh   (builds Release into build-release first)
+# Usage: bench/audio.sh   (builds Release into build-release first; BENCH_RUNS=5 runs each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,12 +30,17 @@ sox -D "$work/once.wav" "$work/ten.wav" repeat "$(loops 600)" trim 0 600
 sox -D "$work/once.wav" "$work/hour.wav" repeat "$(loops 3600)" trim 0 3600
 sox -D "$work/ten.wav" -r 44100 "$work/ten44.wav"
 
-# CPU seconds (user + system) and peak memory in kB of one command.
+# CPU seconds (user + system) per run and peak memory in kB of a command run $2 times in a row
+# (the clock ticks in hundredths, so short runs are repeated to be measured).
 measure() {
-    /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>&1
-    awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/time.txt"
+    local runs=$1
+    shift
+    /usr/bin/time -f "%U %S %M" -o "$work/time.txt" \
+        bash -c 'for ((i = 0; i < $0; i++)); do "$@" >/dev/null 2>&1; done' "$runs" "$@"
+    awk -v runs="$runs" '{ printf "%.3f %d\n", ($1 + $2) / runs, $3 }' "$work/time.txt"
 }
-cpu() { measure "$@" | cut -d' ' -f1; }
+runs=${BENCH_RUNS:-5}
+cpu() { measure "$runs" "$@" | cut -d' ' -f1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
 
 report() {  # name, our seconds, peer name, peer seconds
@@ -56,6 +61,6 @@ ours=$(cpu "$cli" convert "$work/ten44.wav" "$out" --rate 8000)
 soxrate=$(cpu sox -D "$work/ten44.wav" -r 8000 "$out")
 report "convert 10 min 44100 -> 8000 Hz" "$ours" "sox rate" "$soxrate"
 
-read -r seconds memory < <(measure "$cli" render "$work/hour.wav" "$out" --speed 50)
+read -r seconds memory < <(measure 1 "$cli" render "$work/hour.wav" "$out" --speed 50)
 printf '%-34s orvanta %7.3f s  peak memory %d kB (%.1f MB)\n' "render 1 hour at 50 %" \
     "$seconds" "$memory" "$(awk -v k="$memory" 'BEGIN { print k / 1024 }')"
