@@ -2,3 +2,6 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::PORTAUDIO)
+# Global hotkeys grab keys on the X server through xcb.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::XCB)

@@ -1,5 +1,7 @@
 #include "transport/HotkeyDispatcher.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFirstReleaseMs = 650;
@@ -23,8 +25,11 @@ void HotKeysStop(HotkeySystem& system, const HotkeyStore& store) {
 }
 
 HotkeyDispatcher::HotkeyDispatcher(CommandTarget& target, TransportTimer& releaseTimer,
-                                   HotkeyStore store)
-    : target(target), releaseTimer(releaseTimer), store(std::move(store)) {}
+                                   HotkeyStore store, int nRepeatDelayMs)
+    : target(target),
+      releaseTimer(releaseTimer),
+      store(std::move(store)),
+      nFirstReleaseMs(std::max(kFirstReleaseMs, nRepeatDelayMs + kRepeatReleaseMs)) {}
 
 void HotkeyDispatcher::EvHotKey(int id) {
     if (iHeldCommand != -1) {
@@ -33,7 +38,7 @@ void HotkeyDispatcher::EvHotKey(int id) {
     }
     iHeldCommand = store.Command(id);
     if (CommandPress(target, iHeldCommand)) {
-        releaseTimer.Start(kFirstReleaseMs);
+        releaseTimer.Start(nFirstReleaseMs);
     } else {
         iHeldCommand = -1;
     }

@@ -22,10 +22,13 @@ void HotKeysStop(HotkeySystem& system, const HotkeyStore& store);
 
 // Turns hotkey reports into command presses and releases. The system reports presses only, so
 // a held command is released when its repeats stop: the release timer (timer 3) runs 650 ms
-// after the first press and 250 ms after each repeat.
+// after the first press and 250 ms after each repeat. Where the keyboard waits longer before its
+// first repeat (X servers wait 660 ms unless told otherwise), the first interval is that delay
+// plus the repeat margin, or every hold would let go and press again just before the repeats.
 class HotkeyDispatcher {
 public:
-    HotkeyDispatcher(CommandTarget& target, TransportTimer& releaseTimer, HotkeyStore store);
+    HotkeyDispatcher(CommandTarget& target, TransportTimer& releaseTimer, HotkeyStore store,
+                     int nRepeatDelayMs = 0);
 
     void EvHotKey(int id);
     void EvReleaseTimer();
@@ -36,5 +39,6 @@ private:
     CommandTarget& target;
     TransportTimer& releaseTimer;
     HotkeyStore store;
+    int nFirstReleaseMs;
     int iHeldCommand = -1;
 };

@@ -183,7 +183,10 @@ struct DefaultDispatcher {
     HotkeyStore store{folder / "settings.ini"};
     CommandRecorder recorder;
     FakeClockTimer timer;
-    HotkeyDispatcher dispatcher{recorder, timer, Defaults(store)};
+    HotkeyDispatcher dispatcher;
+
+    explicit DefaultDispatcher(int nRepeatDelayMs = 0)
+        : dispatcher(recorder, timer, Defaults(store), nRepeatDelayMs) {}
 
     static HotkeyStore Defaults(const HotkeyStore& store) {
         store.WriteDefaultsIfNew();
@@ -193,8 +196,9 @@ struct DefaultDispatcher {
 
 // Plays hotkey reports (time, hotkey id) through a dispatcher over the default table and
 // answers what the commands did and when.
-std::vector<TimedAction> RunReports(const std::vector<std::pair<long, int>>& reports, long nEnd) {
-    DefaultDispatcher d;
+std::vector<TimedAction> RunReports(const std::vector<std::pair<long, int>>& reports, long nEnd,
+                                    int nRepeatDelayMs = 0) {
+    DefaultDispatcher d(nRepeatDelayMs);
     CommandRecorder& recorder = d.recorder;
     FakeClockTimer& timer = d.timer;
     HotkeyDispatcher& dispatcher = d.dispatcher;
@@ -265,6 +269,20 @@ TEST(HotkeyDispatcher, PressRepeatAndReleaseSequences) {
         SCOPED_TRACE(c.szWhat);
         EXPECT_EQ(RunReports(c.reports, 5000), c.expected);
     }
+}
+
+TEST(HotkeyDispatcher, TheFirstReleaseWaitsForALongRepeatDelay) {
+    std::vector<std::pair<long, int>> held = {{0, kF7}};
+    const auto repeats = Repeats(kF7, 660, 1500, 40);
+    held.insert(held.end(), repeats.begin(), repeats.end());
+    const std::vector<TimedAction> kHeld = {{0, "rewind down"},
+                                            {repeats.back().first + 250, "rewind up"}};
+    EXPECT_EQ(RunReports(held, 5000, 660), kHeld);
+    EXPECT_EQ(RunReports({{0, kF7}}, 5000, 660),
+              (std::vector<TimedAction>{{0, "rewind down"}, {910, "rewind up"}}));
+    // A short delay keeps the usual 650 ms.
+    EXPECT_EQ(RunReports({{0, kF7}}, 5000, 250),
+              (std::vector<TimedAction>{{0, "rewind down"}, {650, "rewind up"}}));
 }
 
 TEST(HotkeyDispatcher, HeldCommandIsKnownUntilTheRelease) {

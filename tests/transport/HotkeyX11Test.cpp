@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/X11HotkeyXvfb.h"
+#include "runtime/TempFolder.h"
+#include "transport/CommandRecorder.h"
+#include "transport/HotkeyDispatcher.h"
+#include "transport/HotkeyX11.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Timer 3 on the real clock; the test's event loop fires it.
+class DeadlineTimer : public TransportTimer {
+public:
+    void Start(int nMilliseconds) override {
+        deadline = Clock::now() + std::chrono::milliseconds(nMilliseconds);
+    }
+    void Stop() override { deadline.reset(); }
+    std::optional<Clock::time_point> deadline;
+};
+
+struct TimedAction {
+    long nMs;  // since the loop started
+    std::string szAction;
+};
+
+// The main window's part: the default hotkeys grabbed on a private X server, their presses and
+// timer 3 run through the dispatcher into a recorder.
+class HotkeyX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.Display().empty()) {
+            GTEST_SKIP() << "Xvfb does not start here";
+        }
+        system = std::make_unique<HotkeyX11System>(server.Display());
+        ASSERT_TRUE(system->Grabs().Connected());
+        HotKeysStart(*system, store);
+        dispatcher = std::make_unique<HotkeyDispatcher>(recorder, timer, store,
+                                                        system->Grabs().RepeatDelayMs());
+    }
+
+    // Runs the event loop for the time given and answers what the commands did, and when.
+    std::vector<TimedAction> Loop(std::chrono::milliseconds duration) {
+        const auto start = Clock::now();
+        std::vector<TimedAction> timed;
+        auto note = [&] {
+            const long nMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            for (size_t i = timed.size(); i < recorder.actions.size(); ++i) {
+                timed.push_back({nMs, recorder.actions[i]});
+            }
+        };
+        while (Clock::now() < start + duration) {
+            pollfd fd = {system->Grabs().Fd(), POLLIN, 0};
+            poll(&fd, 1, 10);
+            for (int id : system->Grabs().TakePressed()) {
+                dispatcher->EvHotKey(id);
+            }
+            if (timer.deadline && Clock::now() >= *timer.deadline) {
+                dispatcher->EvReleaseTimer();
+            }
+            note();
+        }
+        return timed;
+    }
+
+    // Another program's window with the keyboard focus, as a word processor would have it.
+    void FocusAnotherWindow() {
+        ASSERT_TRUE(
+            server.XDoTool({"search", "--sync", "--name", "typing here", "windowfocus", "--sync"}));
+    }
+
+    XvfbServer server;
+    TestProcess other{server.OnDisplay({"xmessage", "-title", "typing here", "typing here"})};
+    TempFolder folder;
+    HotkeyStore store{folder / "settings.ini"};
+    CommandRecorder recorder;
+    DeadlineTimer timer;
+    std::unique_ptr<HotkeyX11System> system;
+    std::unique_ptr<HotkeyDispatcher> dispatcher;
+};
+
+TEST_F(HotkeyX11Test, F9PlaysWhileAnotherWindowHasTheFocus) {
+    FocusAnotherWindow();
+    ASSERT_TRUE(server.XDoTool({"key", "F9"}));
+    const std::vector<TimedAction> timed = Loop(std::chrono::milliseconds(300));
+    ASSERT_EQ(timed.size(), 1u);
+    EXPECT_EQ(timed[0].szAction, "play");
+    EXPECT_EQ(dispatcher->HeldCommand(), -1);
+}
+
+TEST_F(HotkeyX11Test, HoldingF7RewindsUntilShortlyAfterItIsLetGo) {
+    FocusAnotherWindow();
+    TestProcess hold(server.OnDisplay({"xdotool", "keydown", "F7", "sleep", "1.5", "keyup", "F7"}));
+    const std::vector<TimedAction> timed = Loop(std::chrono::milliseconds(2500));
+    ASSERT_EQ(timed.size(), 2u);
+    EXPECT_EQ(timed[0].szAction, "rewind down");
+    EXPECT_EQ(timed[1].szAction, "rewind up");
+    // Held for 1.5 s: the repeats keep the rewind going past the first 650 ms, and the release
+    // comes within 250 ms of the last repeat (plus the test's own slack).
+    const long nHeld = timed[1].nMs - timed[0].nMs;
+    EXPECT_GE(nHeld, 1400);
+    EXPECT_LE(nHeld, 1500 + 250 + 300);
+    EXPECT_TRUE(hold.Wait());
+}
+
+}  // namespace
