@@ -1,0 +1,335 @@
+#include "loading/LoadListItem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "audio/LPRSourceToSink.h"
+#include "codecs/LRawFile.h"
+#include "codecs/LRawSettings.h"
+#include "codecs/LWaveFile.h"
+#include "codecs/OpenSoundFile.h"
+#include "loading/LoadDCT.h"
+#include "runtime/DataFolders.h"
+#include "runtime/DebugLog.h"
+#include "runtime/FilePaths.h"
+#include "runtime/LFile.h"
+#include "runtime/MainNotify.h"
+#include "runtime/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kCopyChunk = 32768;
+constexpr int kRecordNumberModulo = 100000000;
+
+constexpr const char* kCodecMessage =
+    "Unable to open dct or wav file because audio compression codec is not installed on this "
+    "computer or file is corrupt. If the problem persists see "
+    "https://www.brannoch.com/orvanta/codecs"
+    " for more information about codecs. You might need to install further Audio Compression "
+    "Manager codecs from your Windows CD-ROM. If it is a wav file, try to open it with Windows "
+    "Media Player to auto-install codecs.";
+
+bool SameExtension(const std::string& szExt, const char* szWanted) {
+    return std::equal(szExt.begin(), szExt.end(), szWanted, szWanted + std::strlen(szWanted),
+                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+}
+
+// File times are kept as local calendar time counted in seconds since 1970.
+long long LocalSeconds(time_t tUtc) {
+    struct tm local {};
+    localtime_r(&tUtc, &local);
+    return timegm(&local);
+}
+
+struct InputTimes {
+    long long tWrite = 0;
+    long long tCreate = 0;
+};
+
+bool ReadInputTimes(const std::string& szPath, InputTimes& times) {
+    struct statx info {};
+    if (statx(AT_FDCWD, szPath.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0) {
+        return false;
+    }
+    times.tWrite = LocalSeconds(info.stx_mtime.tv_sec);
+    bool bBirth = (info.stx_mask & STATX_BTIME) != 0;
+    times.tCreate = LocalSeconds(bBirth ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec);
+    return true;
+}
+
+// Calls visit for each record in "Current" made from the path (compared exactly) until visit
+// answers true.
+void VisitRecordsOf(const std::string& szPath,
+                    const std::function<bool(const std::string& szDat)>& visit) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(CurrentFolder(), error)) {
+        std::string szDat = entry.path().string();
+        if (entry.path().extension() == ".dat" &&
+            SettingsReadString(szDat, "file", "loadfile") == szPath && visit(szDat)) {
+            return;
+        }
+    }
+}
+
+bool IsComplete(const std::string& szDat) {
+    return SettingsReadBool(szDat, "file", "loadcomplete", false);
+}
+
+long long LoadFileDate(const std::string& szDat) {
+    return std::strtoll(SettingsReadString(szDat, "file", "loadfiledate", "0").c_str(), nullptr,
+                        10);
+}
+
+enum class Earlier { None, Incomplete, Loaded };
+
+// An incomplete record made from the same path is reused; a complete one made from the same
+// version of the file means there is nothing to do.
+Earlier FindEarlierRecord(const std::string& szPath, long long tWrite, std::string& szDatPath) {
+    Earlier found = Earlier::None;
+    VisitRecordsOf(szPath, [&](const std::string& szDat) {
+        if (!IsComplete(szDat)) {
+            szDatPath = szDat;
+            found = Earlier::Incomplete;
+        } else if (LoadFileDate(szDat) == tWrite) {
+            found = Earlier::Loaded;
+        }
+        return found != Earlier::None;
+    });
+    return found;
+}
+
+std::string NewRecordPath() {
+    int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1);
+    char szName[16];
+    std::snprintf(szName, sizeof szName, "%.8d.dat", n % kRecordNumberModulo);
+    return FilePathCat(CurrentFolder(), szName);
+}
+
+int CopyBytes(LProcessController& controller, const std::string& szFrom, const std::string& szTo) {
+    LFile in;
+    LFile out;
+    if (!in.Open(szFrom, LFILE_READ, LFILE_SHARE_READ, LFileDisposition::OpenExisting) ||
+        !out.Open(szTo, LFILE_WRITE, LFILE_SHARE_NONE, LFileDisposition::CreateAlways)) {
+        return LPROCESS_FAILED;
+    }
+    const double dStep =
+        double(kCopyChunk) / double(std::max<long long>(in.GetFileSizeBytes(), kCopyChunk));
+    std::vector<char> buffer(kCopyChunk);
+    double dDone = 0;
+    for (;;) {
+        if (controller.IsStopped()) {
+            out.Close();
+            std::remove(szTo.c_str());
+            return LPROCESS_STOPPED;
+        }
+        long nRead = in.Read(buffer.data(), buffer.size());
+        if (nRead <= 0) {
+            return nRead == 0 ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
+        }
+        if (out.Write(buffer.data(), size_t(nRead)) != nRead) {
+            return LPROCESS_FAILED;
+        }
+        dDone += dStep;
+        controller.SetProgress(std::min(dDone, 1.0));
+    }
+}
+
+int Convert(LProcessController& controller, LSoundSourceRef pSource, const std::string& szWav,
+            int nChannels) {
+    if (pSource->Error() != LSOUND_OK) {
+        return LPROCESS_FAILED;
+    }
+    LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(szWav, pSource->SampleRate(), 0, 16, nChannels);
+    return LPRSourceToSink::Process(controller, std::move(pSource), std::move(pSink));
+}
+
+int DecodeVox(LProcessController& controller, const std::string& szPath, const std::string& szWav) {
+    return Convert(controller, LRawFile::OpenSource(szPath, LRawSettings::Load()), szWav, 1);
+}
+
+int DecodeWave(LProcessController& controller, const std::string& szPath,
+               const std::string& szWav) {
+    if (LWaveFile::IsPCMWave(szPath)) {
+        return CopyBytes(controller, szPath, szWav);
+    }
+    LSoundSourceRef pSource = LWaveFile::OpenSource(szPath);
+    if (pSource->Error() != LSOUND_OK) {
+        controller.SetError(kCodecMessage);
+        return LPROCESS_FAILED;
+    }
+    int nChannels = pSource->Channels();
+    return Convert(controller, std::move(pSource), szWav, nChannels);
+}
+
+int DecodeMp3(LProcessController& controller, const std::string& szPath, const std::string& szWav) {
+    LSoundSourceRef pSource = OpenSoundFile(szPath);
+    int nChannels = pSource->Channels();
+    return Convert(controller, std::move(pSource), szWav, nChannels);
+}
+
+using Decoder = int (*)(LProcessController& controller, const std::string& szPath,
+                        const std::string& szWav);
+
+struct DecoderRow {
+    const char* szExtension;
+    Decoder pDecode;
+};
+
+// The decoders present in this build; files of any other type fail (2) without a message.
+constexpr DecoderRow kDecoders[] = {
+    {".vox", DecodeVox},
+    {".wav", DecodeWave},
+    {".mp3", DecodeMp3},
+};
+
+int DecodeAudio(LProcessController& controller, const std::string& szExt, const std::string& szPath,
+                const std::string& szWav) {
+    for (const DecoderRow& row : kDecoders) {
+        if (SameExtension(szExt, row.szExtension)) {
+            return row.pDecode(controller, szPath, szWav);
+        }
+    }
+    DebugTrace("Process(LoadListItem) no decoder for %s", szExt.c_str());
+    return LPROCESS_FAILED;
+}
+
+int LoadDct(LProcessController& controller, const std::string& szPath, const std::string& szDat,
+            const std::string& szWav) {
+    int r = Process(controller, LoadDCTProcess{szPath, szWav, szDat});
+    if (r == LPROCESS_FAILED) {
+        SettingsFlush(szDat);
+        std::remove(szDat.c_str());
+    }
+    return r;
+}
+
+int LoadAudio(LProcessController& controller, const std::string& szPath, const std::string& szExt,
+              const InputTimes& times, const std::string& szDat) {
+    SettingsWriteString(szDat, "file", "name", _GetFileTitle(szPath));
+    SettingsWriteString(szDat, "file", "date", std::to_string(times.tCreate));
+    MainNotify::Instance().NotifyAdd(szDat);
+    return DecodeAudio(controller, szExt, szPath, _ApplyNewFileExtension(szDat, ".wav"));
+}
+
+// A name in the folder that no file has yet: "name.ext", then "name (2).ext" and so on.
+fs::path FreeName(const fs::path& folder, const fs::path& name) {
+    fs::path target = folder / name;
+    for (int i = 2; fs::exists(target); i++) {
+        target = folder / (name.stem().string() + " (" + std::to_string(i) + ")" +
+                           name.extension().string());
+    }
+    return target;
+}
+
+// The user asked for the file to go; it could not be loaded, so it is kept aside instead of
+// being destroyed or found again by the next incoming check.
+void Reject(const std::string& szPath) {
+    std::error_code error;
+    fs::path target = FreeName(RejectedFolder(), fs::path(szPath).filename());
+    fs::rename(szPath, target, error);
+    if (error) {
+        fs::copy_file(szPath, target, error);
+        if (!error) {
+            fs::remove(szPath, error);
+        }
+    }
+    if (error) {
+        DebugTrace("Process(LoadListItem) Reject File FAILED %s", error.message().c_str());
+    }
+}
+
+void DeleteInput(const std::string& szPath) {
+    if (std::remove(szPath.c_str()) != 0) {
+        DebugTrace("Process(LoadListItem) Delete File FAILED");
+    }
+}
+
+void Complete(const std::string& szDat, long long tWrite) {
+    SettingsWriteBool(szDat, "file", "loadcomplete", true);
+    SettingsWriteString(szDat, "file", "loadfiledate", std::to_string(tWrite));
+    MainNotify::Instance().NotifyLoadComplete(szDat);
+}
+
+}  // namespace
+
+std::vector<std::string> LoadedRecordsOf(const std::string& szPath) {
+    std::vector<std::string> records;
+    VisitRecordsOf(szPath, [&](const std::string& szDat) {
+        if (IsComplete(szDat)) {
+            records.push_back(szDat);
+        }
+        return false;
+    });
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+std::string RejectedFolder() {
+    return SharedDataSubFolder("Rejected");
+}
+
+bool MakeLoadListItem(const std::string& szPath, bool bDeleteOriginal, LoadListItem& item) {
+    item = LoadListItem{};
+    if (szPath.empty() || szPath.size() >= sizeof item.szLoadFilePath) {
+        DebugTrace("MakeLoadListItem path too long");
+        return false;
+    }
+    std::memcpy(item.szLoadFilePath, szPath.data(), szPath.size());
+    item.bDeleteOriginal = bDeleteOriginal ? 1 : 0;
+    return true;
+}
+
+int Process(LProcessController& controller, LoadListItem& item) {
+    item.szLoadFilePath[sizeof item.szLoadFilePath - 1] = 0;
+    const std::string szPath = item.szLoadFilePath;
+    const std::string szExt = _GetFileExtension(szPath);
+    if (SameExtension(szExt, ".cda")) {
+        DebugTrace("Process(LoadListItem) FAILED because there is no CD audio support");
+        return LPROCESS_FAILED;
+    }
+    InputTimes times;
+    if (!ReadInputTimes(szPath, times)) {
+        DebugTrace("Process(LoadListItem) FAILED because file no longer exists");
+        return LPROCESS_FAILED;
+    }
+    std::string szDat;
+    switch (FindEarlierRecord(szPath, times.tWrite, szDat)) {
+        case Earlier::Loaded:
+            DebugTrace("Process(LoadListItem) file already loaded so don't reload it");
+            if (item.bDeleteOriginal) {
+                DeleteInput(szPath);
+            }
+            return LPROCESS_SUCCEEDED;
+        case Earlier::None:
+            szDat = NewRecordPath();
+            break;
+        case Earlier::Incomplete:
+            break;
+    }
+    const std::string szWav = _ApplyNewFileExtension(szDat, ".wav");
+    std::remove(szWav.c_str());
+    SettingsWriteString(szDat, "file", "loadfile", szPath);
+    SettingsWriteBool(szDat, "file", "loadcomplete", false);
+    int r = SameExtension(szExt, ".dct") ? LoadDct(controller, szPath, szDat, szWav)
+                                         : LoadAudio(controller, szPath, szExt, times, szDat);
+    if (r == LPROCESS_SUCCEEDED) {
+        Complete(szDat, times.tWrite);
+        if (item.bDeleteOriginal) {
+            DeleteInput(szPath);
+        }
+    } else if (r == LPROCESS_FAILED && item.bDeleteOriginal) {
+        Reject(szPath);
+    }
+    return r;
+}

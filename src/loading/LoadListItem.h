@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/LProcessController.h"
+
+// One load request, stored as it is in the load queue file: 263 bytes, all zero before filling.
+struct LoadListItem {
+    char szLoadFilePath[260];
+    uint8_t bDeleteOriginal;
+    uint8_t uCdDrive;  // 0-based; .cda requests only
+    uint8_t uCdTrack;  // 0-based; .cda requests only
+};
+static_assert(sizeof(LoadListItem) == 263);
+
+// A request for a file; false when the path does not fit the 259 characters of the record
+// (a cut path would name another file).
+bool MakeLoadListItem(const std::string& szPath, bool bDeleteOriginal, LoadListItem& item);
+
+// Loads the request's file into a dictation record in "Current": finds a record already made
+// from the same file, or numbers a new one, converts the audio into its .wav, writes the record
+// keys and tells the main window. A flagged input is deleted once loaded; one that cannot be
+// loaded is moved into "Rejected" beside "Current", so that it is neither lost nor tried again.
+int Process(LProcessController& controller, LoadListItem& item);
+
+// Where inputs that failed to load are kept.
+std::string RejectedFolder();
+
+// The complete records made from the path, in name order.
+std::vector<std::string> LoadedRecordsOf(const std::string& szPath);
