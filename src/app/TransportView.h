@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "app/ChannelsWindow.h"
+
+// The sound player has a member named "slots", which Qt's keyword macro would swallow.
+#pragma push_macro("slots")
+#undef slots
+#include "transport/Transport.h"
+#pragma pop_macro("slots")
+
+class LDialog;
+class LDBDisplay;
+class LDBEdit;
+class QAbstractSlider;
+class QTimer;
+
+// The main window's transport controls over the Transport: buttons, scroll bars and the volume
+// control forward their input, and the transport's state is painted back into them. It puts
+// the level meter (251) and the volume control (271) in place of the window's own stand-ins,
+// and keeps the "Channels" window.
+class TransportView : public QObject, public TransportDisplay, public TransportTimer {
+    Q_OBJECT
+
+public:
+    // Control ids of the transport buttons.
+    enum : int {
+        kIdPlay = 201,
+        kIdStop = 203,
+        kIdStart = 211,
+        kIdRewind = 212,
+        kIdFastForward = 213,
+        kIdEnd = 214,
+    };
+
+    TransportView(LDialog& window, TransportDevice& device);
+    ~TransportView() override;
+
+    Transport& Logic() { return transport; }
+    LMCDisp& Channels() { return channels; }
+    // The transport's menu commands; false for any other id.
+    bool OnCommand(int id);
+    // Where the warning goes instead of a message box (tests).
+    void SetWarningHandler(std::function<void(const std::string&, const std::string&)> handler);
+
+    // TransportDisplay
+    void SetTimeText(const std::string& szText) override;
+    void SetPositionScroll(int nPercent) override;
+    void SetTitle(const std::string& szTitle) override;
+    void SetSpeedLabel(const std::string& szText) override;
+    void SetSpeedScroll(int nValue) override;
+    void SetPlayChecked(bool bChecked) override;
+    void EnableLevels(bool bEnable) override;
+    void SetLevels(const LSoundLevels& levels) override;
+    void EnableButtons(bool bEnable) override;
+    int VolumeDB() override;
+    void SetVolumeDB(int nLevelDB) override;
+    void ShowChannels(int nChannels) override;
+    void CloseChannels() override;
+    const LChannelSettings& ChannelSettings() override;
+    void ShowWarning(const std::string& szText, const std::string& szCaption) override;
+
+    // TransportTimer
+    void Start(int nMilliseconds) override;
+    void Stop() override;
+
+private:
+    void ConnectButtons();
+    void ConnectScrollBar(int id, void (Transport::*handler)(TransportScroll, int));
+    template <class T>
+    T* Widget(int id) const;
+
+    LDialog& window;
+    LDBDisplay* pLevels;
+    LDBEdit* pVolume;
+    QTimer* pSpeedTimer;
+    LMCDisp channels;
+    std::function<void(const std::string&, const std::string&)> warningHandler;
+    Transport transport;
+};
