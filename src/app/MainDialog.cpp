@@ -25,6 +25,7 @@
 #include "app/FilesListWindowHost.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "app/TransportView.h"
 #include "app/TypingPad.h"
 #include "dictation/FilesList.h"
 #include "platform/SingleInstance.h"
@@ -32,6 +33,7 @@
 #include "runtime/MainNotify.h"
 #include "runtime/OfdLock.h"
 #include "runtime/SettingsDefaults.h"
+#include "transport/LTransportSoundPlayer.h"
 
 namespace {
 
@@ -373,6 +375,9 @@ void MainDialog::CreateControls() {
     pSpeed->setRange(0, 100);
     pSpeed->setToolTip(QStringLiteral("Playback Speed"));
     pDividerBar = new QRubberBand(QRubberBand::Line, pClient);
+    pSoundPlayer = std::make_unique<LTransportSoundPlayer>();
+    pTransport = std::make_unique<TransportView>(*this, *pSoundPlayer);
+    pFilesList->SetPlayer(&pTransport->Logic());
 }
 
 void MainDialog::CreateStatusBar() {
@@ -450,7 +455,7 @@ void MainDialog::EvRunArguments(const std::vector<std::string>& arguments, bool 
 }
 
 void MainDialog::Play() {
-    pSubsystems->Play();
+    pTransport->Logic().CmPlay();
 }
 
 void MainDialog::PostClose() {
@@ -492,7 +497,7 @@ void MainDialog::BringToFront() {
 }
 
 void MainDialog::OnCommand(int id) {
-    if (OnPadCommand(id)) {
+    if (OnPadCommand(id) || pTransport->OnCommand(id)) {
         return;
     }
     if (id >= kCmShowButtonFirst && id < kCmShowButtonFirst + 8) {
@@ -526,6 +531,9 @@ void MainDialog::OnCommand(int id) {
             break;
         case kCmShowMc:
             ToggleViewOption(kShowMc);
+            if (!ReadSetting(kShowMc)) {
+                pTransport->CloseChannels();
+            }
             break;
         case kCmAbout:
             QMessageBox::about(this, QStringLiteral("About Orvanta"),
@@ -795,9 +803,11 @@ void MainDialog::Shutdown() {
     if (isVisible() || isMinimized()) {
         StorePlacement();
     }
+    pTransport->Logic().StorePosition();
     pSubsystems->StorePlaybackPosition();
     pSubsystems->CloseDock();
     pSubsystems->StopPedalsAndHotkeys();
+    pSoundPlayer->Stop();
     pSubsystems->StopPlayback();
     pSubsystems->StopWorkers();
     pFilesList->SaveNotes();

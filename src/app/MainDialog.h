@@ -12,6 +12,7 @@
 class FilesList;
 class FilesListWindowHost;
 class LRunArgumentsServer;
+class LTransportSoundPlayer;
 struct BoolSetting;
 struct MainLayout;
 class OfdPathLock;
@@ -21,6 +22,7 @@ class QRubberBand;
 class QSocketNotifier;
 class QTimer;
 class QToolBar;
+class TransportView;
 class QToolButton;
 
 // The program's only top-level window: toolbar, dictation list, typing pad, transport controls
@@ -48,6 +50,7 @@ public:
     int DividerY() const { return nDividerY; }
     bool RunLockHeld() const { return pRunLock != nullptr; }
     FilesList& List() { return *pFilesList; }
+    TransportView& Transport() { return *pTransport; }
 
     // RunArgumentsActions
     void Play() override;
@@ -108,6 +111,9 @@ private:
     QWidget* pClient = nullptr;
     std::unique_ptr<FilesListWindowHost> pListHost;
     std::unique_ptr<FilesList> pFilesList;
+    // The player outlives the transport that listens to it.
+    std::unique_ptr<LTransportSoundPlayer> pSoundPlayer;
+    std::unique_ptr<TransportView> pTransport;
     QToolBar* pToolbar = nullptr;
     QLabel* pStatusText = nullptr;
     QLabel* pLoadProgress = nullptr;

@@ -130,6 +130,16 @@ bool TransportView::OnCommand(int id) {
     return false;
 }
 
+void TransportView::HoldButton(int id, bool bDown) {
+    QPushButton* pButton = Widget<QPushButton>(id);
+    pButton->setDown(bDown);
+    if (bDown) {
+        emit pButton->pressed();
+    } else {
+        emit pButton->released();
+    }
+}
+
 void TransportView::SetWarningHandler(
     std::function<void(const std::string&, const std::string&)> handler) {
     warningHandler = std::move(handler);

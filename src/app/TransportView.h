@@ -42,6 +42,9 @@ public:
     LMCDisp& Channels() { return channels; }
     // The transport's menu commands; false for any other id.
     bool OnCommand(int id);
+    // Keys, hotkeys and pedals hold the rewind (212) or fast-forward (213) button as a mouse
+    // would: down starts the spool, up ends it.
+    void HoldButton(int id, bool bDown);
     // Where the warning goes instead of a message box (tests).
     void SetWarningHandler(std::function<void(const std::string&, const std::string&)> handler);
 

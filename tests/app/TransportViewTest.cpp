@@ -118,6 +118,14 @@ TEST_F(TransportViewTest, HoldingRewindSpoolsAndLettingGoResumes) {
     EXPECT_TRUE(Logic().FastForwarding());
     Button(203)->click();
     EXPECT_FALSE(device.IsPlaying());
+
+    // A held key or pedal: the button looks pressed while the spool runs.
+    pView->HoldButton(TransportView::kIdRewind, true);
+    EXPECT_TRUE(Logic().Rewinding());
+    EXPECT_TRUE(Button(212)->isDown());
+    pView->HoldButton(TransportView::kIdRewind, false);
+    EXPECT_FALSE(device.IsPlaying());
+    EXPECT_FALSE(Button(212)->isDown());
 }
 
 TEST_F(TransportViewTest, ScrollBarsShowWhatTheTransportMadeOfTheirInput) {
