@@ -27,7 +27,7 @@ public:
 
 private:
     bool FillMainData(const uint8_t* pMain, int nMainBytes, int nMainDataBegin);
-    // Fills pafLines and panLines (lines up to the last non-zero one) of each channel.
+    // Fills pafLines and pnLines (lines up to the last non-zero one) of each channel.
     void DecodeGranule(const MP3Header& header, int gr, float (*pafLines)[576], int* pnLines);
     void DecodeChannel(const MP3Header& header, int gr, int ch, float* pfLines);
     void Synthesize(const MP3Header& header, int gr, float (*pafLines)[576], const int* pnLines,
