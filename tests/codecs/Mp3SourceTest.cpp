@@ -148,38 +148,42 @@ TEST_F(Mp3Source, AnId3v1TagIsOutsideTheBudgetAndTheEstimateUsesItsFormula) {
     EXPECT_EQ(mp3test::ReadToEnd(*pSource), m_decoded);
 }
 
-// A VBRI frame: a silent frame whose side information is followed by "VBRI", 10 bytes and
-// the frame count.
-TEST_F(Mp3Source, AVbriFrameGivesTheExactLengthAndIsNotAudio) {
-    Bytes vbri(m_bytes.begin(), m_bytes.begin() + m_frames[0].nSize);
-    std::fill(vbri.begin() + 4, vbri.end(), 0);
-    const uint32_t nCount = 12345;
-    const Bytes payload = {'V',
-                           'B',
-                           'R',
-                           'I',
-                           0,
-                           1,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           static_cast<uint8_t>(nCount >> 8),
-                           static_cast<uint8_t>(nCount)};
-    std::copy(payload.begin(), payload.end(), vbri.begin() + 4 + 32);
-    LRef<LMP3Source> pSource = Open(Write("vbri.mp3", Concat({vbri, m_bytes})));
-    EXPECT_EQ(pSource->GetEndSample(), static_cast<int32_t>(nCount * 1152));
-    std::vector<int32_t> block(2 * 8192);
-    pSource->Read(block.data(), 8192);
-    for (int i = 0; i < 2 * 8192; ++i) {
-        ASSERT_EQ(std::clamp((block[i] + 8) >> 4, -32768, 32767), m_decoded[i]) << i;
+// A silent frame (all-zero side information and main data) that carries a VBR tag after its side
+// information: "VBRI" with the frame count 10 bytes on, or "Xing" with flags and frame count.
+Bytes TagFrame(const Bytes& firstFrame, const Bytes& tag) {
+    Bytes frame = firstFrame;
+    std::fill(frame.begin() + 4, frame.end(), 0);
+    std::copy(tag.begin(), tag.end(), frame.begin() + 4 + 32);
+    return frame;
+}
+
+TEST_F(Mp3Source, AVbrFrameWithACountGivesTheExactLengthAndIsNotAudio) {
+    const Bytes first(m_bytes.begin(), m_bytes.begin() + m_frames[0].nSize);
+    const Bytes vbri =
+        TagFrame(first, {'V', 'B', 'R', 'I', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x30, 0x39});
+    const Bytes xing = TagFrame(first, {'X', 'i', 'n', 'g', 0, 0, 0, 1, 0, 0, 0x30, 0x39});
+    for (const Bytes& tag : {vbri, xing}) {
+        LRef<LMP3Source> pSource = Open(Write("vbr.mp3", Concat({tag, m_bytes})));
+        EXPECT_EQ(pSource->GetEndSample(), 12345 * 1152);
+        std::vector<int32_t> block(2 * 8192);
+        pSource->Read(block.data(), 8192);
+        for (int i = 0; i < 2 * 8192; ++i) {
+            ASSERT_EQ(std::clamp((block[i] + 8) >> 4, -32768, 32767), m_decoded[i]) << i;
+        }
     }
+}
+
+TEST_F(Mp3Source, AXingFrameWithoutACountIsASilentAudioFrame) {
+    const Bytes first(m_bytes.begin(), m_bytes.begin() + m_frames[0].nSize);
+    const Bytes xing = TagFrame(first, {'X', 'i', 'n', 'g', 0, 0, 0, 6, 0, 0, 0x30, 0x39});
+    const Bytes bytes = Concat({xing, m_bytes});
+    LRef<LMP3Source> pSource = Open(Write("xing.mp3", bytes));
+    const double dFrameBytes = 144.0 * 128000 / 44100;
+    EXPECT_EQ(pSource->GetEndSample(),
+              static_cast<int32_t>(static_cast<double>(bytes.size()) / dFrameBytes + 0.9) * 1152);
+    std::vector<int16_t> expected(1152 * 2, 0);
+    expected.insert(expected.end(), m_decoded.begin(), m_decoded.end());
+    EXPECT_EQ(mp3test::ReadToEnd(*pSource), expected);
 }
 
 TEST_F(Mp3Source, SeekingPrimesWithFourFramesAndLandsOnTheSample) {
