@@ -22,11 +22,12 @@ inline bool Run(const std::string& command) {
 }
 
 // A few seconds with what stresses an encoder: a sweep, noise bursts after quiet (short
-// blocks), and different material in the two channels.
+// blocks), and different material in the two channels. The noise is the same in every run
+// (sox -R), so that a test sees the same frames each time.
 inline std::string MakeWave(const TempFolder& folder, int nRate, int nChannels) {
     const std::string path =
         folder.File("in" + std::to_string(nRate) + "_" + std::to_string(nChannels) + ".wav");
-    const std::string head = "sox -n -r " + std::to_string(nRate) + " -c " +
+    const std::string head = "sox -R -n -r " + std::to_string(nRate) + " -c " +
                              std::to_string(nChannels) + " " + path + " ";
     Run(head +
         "synth 1.2 sine 150-5000 pinknoise gain -9 : synth 0.25 sine 330 gain -40 : "
