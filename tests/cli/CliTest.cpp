@@ -235,6 +235,21 @@ TEST_F(Cli, NegativeSpeedPlaysBackwardsFromTheStart) {
     EXPECT_LT(Rms(samples, 9000, 15000), 10);
 }
 
+// Spooling accelerates from 150 % towards 800 % over 6 s: 20 s of input are used up when
+// 1.5 t + (6.5 / 12) t^2 = 20, after about 4.85 s, forwards and backwards alike.
+TEST_F(Cli, SpoolingRendersToTheEndOfTheChain) {
+    const int nRate = 8000;
+    const std::string wav = Make("in.wav", nRate, 1, "synth 20 sine 1000 vol 0.5");
+    const std::string out = (folder / "out.wav");
+    for (const char* szArgs : {" --speed 150 --target-speed 800 --ramp 6000",
+                               " --speed -150 --target-speed -800 --ramp 6000 --start 20000"}) {
+        const Result r = Run("render " + wav + " " + out + szArgs);
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        const double fSeconds = double(Samples(out).size()) / nRate;
+        EXPECT_NEAR(fSeconds, 4.85, 0.3) << szArgs;
+    }
+}
+
 // Two channels: the left one holds a tone, the right one is silent. The mix puts each channel
 // on its own side and 18 dB down on the other; a channel switched off is gone.
 TEST_F(Cli, RenderMixesChannelsWithTheirLevels) {
