@@ -57,8 +57,8 @@ void ReadAsFile(const uint8_t* pData, size_t nSize) {
 }
 
 void DecodeAsBlocks(const uint8_t* pData, size_t nSize) {
-    constexpr uint16_t aTags[] = {WAVE_FORMAT_PCM,   WAVE_FORMAT_IEEE_FLOAT, WAVE_FORMAT_ALAW,
-                                  WAVE_FORMAT_MULAW, WAVE_FORMAT_IMA_ADPCM,  WAVE_FORMAT_ADPCM,
+    constexpr uint16_t aTags[] = {WAVE_FORMAT_PCM,       WAVE_FORMAT_IEEE_FLOAT, WAVE_FORMAT_ALAW,
+                                  WAVE_FORMAT_MULAW,     WAVE_FORMAT_IMA_ADPCM,  WAVE_FORMAT_ADPCM,
                                   WAVE_FORMAT_EXTENSIBLE};
     if (nSize < 8) {
         return;
