@@ -9,9 +9,9 @@
 #include "audio/LSoundTime.h"
 #include "transport/TransportInterfaces.h"
 
-// A silent 16-bit PCM WAV file of the given length.
+// A 16-bit PCM WAV file of the given length whose every sample holds nValue.
 inline void WriteTestWav(const std::string& path, int32_t nMilliseconds, int32_t nRate = 8000,
-                         int nChannels = 1) {
+                         int nChannels = 1, int16_t nValue = 0) {
     const uint32_t nFrames = static_cast<uint32_t>(LMillisecondsToFrames(nMilliseconds, nRate));
     const uint32_t nData = nFrames * 2u * static_cast<uint32_t>(nChannels);
     std::ofstream out(path, std::ios::binary);
@@ -29,7 +29,8 @@ inline void WriteTestWav(const std::string& path, int32_t nMilliseconds, int32_t
     put16(16);
     out.write("data", 4);
     put32(nData);
-    out.write(std::string(nData, '\0').data(), nData);
+    const std::vector<int16_t> samples(nData / 2, nValue);
+    out.write(reinterpret_cast<const char*>(samples.data()), nData);
 }
 
 // Plays nothing: it keeps the chain it was given and reports like the sound player, on the

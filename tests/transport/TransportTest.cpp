@@ -454,6 +454,21 @@ TEST_F(TransportTest, ChannelsWindowFollowsTheDictationsChannels) {
     EXPECT_TRUE(transport.IsPlaying());
 }
 
+TEST_F(TransportTest, ChannelsSwitchedOffInTheWindowAreSilent) {
+    const std::string szWav = env.data() + "/00000002.wav";
+    WriteTestWav(szWav, 2000, 8000, 2, 1000);
+    transport.SetDictation({env.data() + "/00000002.dat", szWav, 2000, 0});
+    std::vector<int32_t> samples(2 * 800);
+    for (bool bOn : {true, false}) {
+        SCOPED_TRACE(bOn);
+        display.channels[0].bOn = bOn;
+        display.channels[1].bOn = bOn;
+        transport.CmPlay();
+        device.pLastChain->Read(samples.data(), 800);
+        EXPECT_EQ(samples[100] != 0, bOn);
+    }
+}
+
 TEST_F(TransportTest, PositionIsStoredForTheNextStart) {
     Load(10000);
     transport.SetPosition(4321);
