@@ -1,6 +1,7 @@
 #include "platform/PortAudioDevice.h"
 
 #include <fcntl.h>
+#include <pa_linux_alsa.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,9 @@
 
 namespace {
 
-// The host buffer only has to bridge the callback's wake-ups; the player keeps seconds queued.
-constexpr double dMinimumLatency = 0.05;
+// The host buffer only has to bridge the callback's wake-ups on a busy machine; the player keeps
+// seconds queued behind it.
+constexpr double dMinimumLatency = 0.1;
 
 // Keeps standard error closed while it lives: ALSA and JACK print a line for every card or
 // server they fail to find while PortAudio looks for devices.
@@ -180,6 +182,7 @@ bool LPortAudioOutDevice::OpenStream(int iSystemIndex, const LSoundFormat& devic
     PaError error = Pa_OpenStream(&pStream, nullptr, &parameters, deviceFormat.nSampleRate,
                                   paFramesPerBufferUnspecified, paClipOff, &Callback, this);
     if (error == paNoError) {
+        EnableRealtime(*pInfo);
         error = Pa_StartStream(pStream);
         if (error != paNoError) {
             Pa_CloseStream(pStream);
@@ -191,6 +194,15 @@ bool LPortAudioOutDevice::OpenStream(int iSystemIndex, const LSoundFormat& devic
         return false;
     }
     return true;
+}
+
+// ALSA runs the callback on a thread of its own at normal priority unless asked; a device that
+// plays must not wait behind compilers. Where the system refuses, it stays as it is.
+void LPortAudioOutDevice::EnableRealtime(const PaDeviceInfo& info) {
+    const PaHostApiInfo* pHost = Pa_GetHostApiInfo(info.hostApi);
+    if (pHost != nullptr && pHost->type == paALSA) {
+        PaAlsa_EnableRealtimeScheduling(pStream, 1);
+    }
 }
 
 int LPortAudioOutDevice::Callback(const void*, void* pOutput, unsigned long nFrames,

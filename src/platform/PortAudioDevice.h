@@ -32,6 +32,7 @@ private:
                         void* pUser);
     void Render(int16_t* pOut, int32_t nFrames);
     bool OpenStream(int iSystemIndex, const LSoundFormat& deviceFormat);
+    void EnableRealtime(const PaDeviceInfo& info);
 
     PaStream* pStream = nullptr;
     int nDeviceChannels = 0;

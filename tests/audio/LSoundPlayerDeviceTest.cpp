@@ -1,0 +1,118 @@
+// LSoundPlayer on the real device path: PortAudio's default device playing into a PulseAudio
+// null sink, whose monitor is recorded.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "PlayerTestSupport.h"
+#include "audio/LSoundPlayDevice.h"
+#include "audio/LSoundPlayer.h"
+#include "platform/SoundDevicePulse.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int nRate = 16000;
+
+class PlayerDeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pPulse = new PulseNullSink; }
+    static void TearDownTestSuite() {
+        delete pPulse;
+        pPulse = nullptr;
+    }
+    void SetUp() override {
+        if (!pPulse->Running()) {
+            GTEST_SKIP() << "pulseaudio could not be started: " << pPulse->Log();
+        }
+        player.SetListener(&listener, 3);
+    }
+    std::string RecordingPath() const { return pPulse->Dir() + "/monitor.raw"; }
+
+    static PulseNullSink* pPulse;
+    LNotifyQueue queue;
+    RecordingListener listener;
+    LSoundPlayer player{nullptr, &queue};
+};
+
+PulseNullSink* PlayerDeviceTest::pPulse = nullptr;
+
+std::vector<int32_t> ChainUnits(const std::vector<int16_t>& values) {
+    std::vector<int32_t> samples(values.size());
+    std::transform(values.begin(), values.end(), samples.begin(), LSampleFrom16);
+    return samples;
+}
+
+TEST_F(PlayerDeviceTest, TheDictationIsHeardAtTheSinkWithPositionsWhilePlayingThenOnStop) {
+    EXPECT_EQ(LSoundPlayDevice::GetText(0), "[Default Sound Out]");
+    ASSERT_GE(LSoundPlayDevice::GetCount(), 1);
+    EXPECT_FALSE(LSoundPlayDevice::GetText(1).empty());
+    EXPECT_TRUE(LSoundPlayDevice::GetText(LSoundPlayDevice::GetCount() + 1).empty());
+
+    const std::vector<int16_t> dictation = Chirp(nRate, 2 * nRate, 0.5);
+    MonitorRecording recording(RecordingPath(), nRate);
+    ASSERT_TRUE(recording.Started());
+
+    int nPositionsBeforeEnd = 0;
+    const auto started = std::chrono::steady_clock::now();
+    listener.onPosition = [&](int32_t nMs) { nPositionsBeforeEnd += nMs > 0 && nMs < 2000; };
+    ASSERT_TRUE(player.Start(MakeMemorySource(ChainUnits(dictation), 1, nRate)));
+    ASSERT_TRUE(RunNotificationsUntil(
+        queue, [&] { return listener.Stopped(); }, 10000ms));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    std::this_thread::sleep_for(300ms);
+    const std::vector<int16_t> recorded = recording.Stop();
+
+    // Real time: the two seconds are not handed back faster than they play.
+    EXPECT_GT(elapsed, 1800ms);
+    EXPECT_LT(elapsed, 5000ms);
+    EXPECT_GE(nPositionsBeforeEnd, 10);
+    const std::vector<int32_t> positions = listener.Positions();
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 2000);
+    EXPECT_EQ(listener.events.back().kind, RecordingListener::Stop);
+
+    const SignalMatch match = FindSignal(recorded, dictation);
+    EXPECT_GT(match.dCorrelation, 0.9) << "offset " << match.iOffset;
+    EXPECT_NEAR(match.dGain, 1.0, 0.1);
+}
+
+TEST_F(PlayerDeviceTest, TheOutputVolumeIsAGainOnTheDevice) {
+    const std::vector<int16_t> dictation = Chirp(nRate, nRate, 0.8);
+    MonitorRecording recording(RecordingPath(), nRate);
+    ASSERT_TRUE(recording.Started());
+    LSoundOutSetVolume(0, -12, 0);
+    ASSERT_TRUE(player.Start(MakeMemorySource(ChainUnits(dictation), 1, nRate)));
+    ASSERT_TRUE(RunNotificationsUntil(
+        queue, [&] { return listener.Stopped(); }, 10000ms));
+    LSoundOutSetVolume(0, 0, 0);
+    std::this_thread::sleep_for(300ms);
+    const std::vector<int16_t> recorded = recording.Stop();
+    const SignalMatch match = FindSignal(recorded, dictation);
+    EXPECT_GT(match.dCorrelation, 0.9) << match.iOffset;
+    EXPECT_NEAR(20 * std::log10(match.dGain), -12.0, 1.0);
+}
+
+TEST_F(PlayerDeviceTest, SeekingWhilePlayingMovesTheHeardAudio) {
+    // Silence, then the chirp at 3 s: a seek to 3 s makes it heard at once.
+    std::vector<int16_t> dictation(3 * nRate, 0);
+    const std::vector<int16_t> chirp = Chirp(nRate, nRate, 0.5);
+    dictation.insert(dictation.end(), chirp.begin(), chirp.end());
+    MonitorRecording recording(RecordingPath(), nRate);
+    ASSERT_TRUE(recording.Started());
+    ASSERT_TRUE(player.Start(MakeMemorySource(ChainUnits(dictation), 1, nRate)));
+    std::this_thread::sleep_for(200ms);
+    const auto seeked = std::chrono::steady_clock::now();
+    player.Seek(3 * nRate);
+    EXPECT_EQ(listener.events.back().nValue, 3000);
+    ASSERT_TRUE(RunNotificationsUntil(
+        queue, [&] { return listener.Stopped(); }, 10000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - seeked, 2500ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(FindSignal(recording.Stop(), chirp).dCorrelation, 0.9);
+}
+
+}  // namespace

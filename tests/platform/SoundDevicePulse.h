@@ -1,0 +1,169 @@
+#pragma once
+
+// The real sound device in tests: a private PulseAudio daemon with a null sink (started by
+// scripts/pulse-null-sink), PortAudio's default device playing into it, and parec recording
+// its monitor.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// Starts the daemon in a fresh temporary folder and points this process at it. PortAudio must
+// not have been used by the process before (it looks for devices once).
+class PulseNullSink {
+public:
+    PulseNullSink() {
+        char szTemplate[] = "/tmp/orvanta-pulse-XXXXXX";
+        if (mkdtemp(szTemplate) == nullptr) {
+            return;
+        }
+        szDir = szTemplate;
+        bRunning = Script("start") == 0;
+        if (bRunning) {
+            setenv("XDG_RUNTIME_DIR", szDir.c_str(), 1);
+            setenv("HOME", szDir.c_str(), 1);
+        }
+    }
+    ~PulseNullSink() {
+        if (bRunning) {
+            Script("stop");
+        }
+        if (!szDir.empty()) {
+            std::system(("rm -rf '" + szDir + "'").c_str());
+        }
+    }
+    PulseNullSink(const PulseNullSink&) = delete;
+    PulseNullSink& operator=(const PulseNullSink&) = delete;
+
+    bool Running() const { return bRunning; }
+    const std::string& Dir() const { return szDir; }
+    std::string Log() const {
+        std::ifstream in(szDir + "/pulse.log");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    int Script(const char* szCommand) const {
+        const std::string command = std::string("bash '") + ORVANTA_SOURCE_DIR +
+                                    "/scripts/pulse-null-sink' " + szCommand + " '" + szDir + "'";
+        return std::system(command.c_str());
+    }
+
+    std::string szDir;
+    bool bRunning = false;
+};
+
+// Records the null sink's monitor as 16-bit mono at nRate into a file until Stop.
+class MonitorRecording {
+public:
+    MonitorRecording(const std::string& szFile, int nRate) : szPath(szFile) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, szPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string szRate = "--rate=" + std::to_string(nRate);
+        const char* argv[] = {"parec",        "-d",           "test.monitor", "--format=s16le",
+                              szRate.c_str(), "--channels=1", "--raw",        "--latency-msec=20",
+                              nullptr};
+        if (posix_spawnp(&pid, "parec", &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~MonitorRecording() { Stop(); }
+    MonitorRecording(const MonitorRecording&) = delete;
+    MonitorRecording& operator=(const MonitorRecording&) = delete;
+
+    // Whether parec runs and has begun to write (the monitor delivers silence while idle).
+    bool Started() const {
+        for (int i = 0; i < 100 && pid > 0; ++i) {
+            struct stat info {};
+            if (stat(szPath.c_str(), &info) == 0 && info.st_size > 0) {
+                return true;
+            }
+            usleep(50000);
+        }
+        return false;
+    }
+
+    // Ends the recording and answers what it holds.
+    std::vector<int16_t> Stop() {
+        if (pid > 0) {
+            kill(pid, SIGINT);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::ifstream in(szPath, std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    std::string szPath;
+    pid_t pid = -1;
+};
+
+// A linear chirp from 300 to 3000 Hz: its correlation with itself has one sharp peak.
+inline std::vector<int16_t> Chirp(int nRate, int nFrames, double dAmplitude) {
+    std::vector<int16_t> samples(nFrames);
+    const double dSeconds = static_cast<double>(nFrames) / nRate;
+    for (int i = 0; i < nFrames; ++i) {
+        const double t = static_cast<double>(i) / nRate;
+        const double dPhase = 2 * M_PI * (300 * t + (3000 - 300) * t * t / (2 * dSeconds));
+        samples[i] = static_cast<int16_t>(std::lround(dAmplitude * 32767 * std::sin(dPhase)));
+    }
+    return samples;
+}
+
+// Where the played signal lies in a recording: the first loud sample gives a rough place,
+// the normalised cross-correlation around it the exact one.
+struct SignalMatch {
+    long iOffset = -1;
+    double dCorrelation = 0;  // 1 for an exact copy; resampling in the server costs a little
+    double dGain = 0;         // recorded level against the played one
+};
+
+inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
+                              const std::vector<int16_t>& played) {
+    SignalMatch best;
+    long iOnset = 0;
+    while (iOnset < static_cast<long>(recording.size()) && std::abs(recording[iOnset]) < 300) {
+        ++iOnset;
+    }
+    const long nLength = static_cast<long>(played.size());
+    for (long iLag = std::max(0L, iOnset - 400); iLag <= iOnset + 400; ++iLag) {
+        if (iLag + nLength > static_cast<long>(recording.size())) {
+            break;
+        }
+        double dCross = 0, dRec = 0, dPlay = 0;
+        for (long i = 0; i < nLength; ++i) {
+            const double r = recording[iLag + i], p = played[i];
+            dCross += r * p;
+            dRec += r * r;
+            dPlay += p * p;
+        }
+        const double dCorrelation = dRec > 0 ? dCross / std::sqrt(dRec * dPlay) : 0;
+        if (dCorrelation > best.dCorrelation) {
+            best = {iLag, dCorrelation, std::sqrt(dRec / dPlay)};
+        }
+    }
+    return best;
+}
