@@ -5,6 +5,8 @@
 int RunInfo(int argc, char** argv);
 int RunConvert(int argc, char** argv);
 int RunRender(int argc, char** argv);
+int RunDevices(int argc, char** argv);
+int RunPlay(int argc, char** argv);
 
 inline constexpr int kExitUnusable = 1;
 inline constexpr int kExitUsage = 2;

@@ -13,6 +13,8 @@ constexpr const char* kUsage =
     "       orvanta-cli render FILE OUT.wav [--start MS] [--length MS] [--speed PCT]\n"
     "                   [--target-speed PCT] [--ramp MS] [--highpass HZ] [--levels DB,DB,...]\n"
     "                   [--rate HZ] [--channels N]\n"
+    "       orvanta-cli devices\n"
+    "       orvanta-cli play FILE [--device N] [--speed PCT] [--start MS] [--volume DB]\n"
     "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
@@ -26,7 +28,11 @@ int main(int argc, char** argv) {
         const char* szName;
         int (*pRun)(int, char**);
     };
-    const Command aCommands[] = {{"info", RunInfo}, {"convert", RunConvert}, {"render", RunRender}};
+    const Command aCommands[] = {{"info", RunInfo},
+                                 {"convert", RunConvert},
+                                 {"render", RunRender},
+                                 {"devices", RunDevices},
+                                 {"play", RunPlay}};
     for (const Command& command : aCommands) {
         if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
             return command.pRun(argc - 2, argv + 2);

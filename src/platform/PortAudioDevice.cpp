@@ -126,6 +126,16 @@ int PortAudioDeviceIndex(LSoundDirection direction, int iDevice) {
     return devices[iDevice - 1].iSystemIndex;
 }
 
+int LDefaultSoundDevice(LSoundDirection direction) {
+    const int iIndex = PortAudioDeviceIndex(direction, 0);
+    for (const LSoundDeviceInfo& device : LListSoundDevices(direction)) {
+        if (device.iSystemIndex == iIndex) {
+            return device.iNumber;
+        }
+    }
+    return 0;
+}
+
 bool LSoundDeviceName(LSoundDirection direction, int iDevice, std::string& szName) {
     const std::vector<LSoundDeviceInfo> devices = LListSoundDevices(direction);
     if (iDevice <= 0 || iDevice > static_cast<int>(devices.size())) {

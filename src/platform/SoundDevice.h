@@ -76,6 +76,8 @@ enum class LSoundDirection { Output, Input };
 
 // Every device of one direction, numbered from 1 in the sound system's order.
 std::vector<LSoundDeviceInfo> LListSoundDevices(LSoundDirection direction);
+// The number of the device the sound system plays or records on by default; 0 when none.
+int LDefaultSoundDevice(LSoundDirection direction);
 // The product name of device iDevice (1 = the first); false when there is no such device.
 bool LSoundDeviceName(LSoundDirection direction, int iDevice, std::string& szName);
 

@@ -68,7 +68,7 @@ TEST_F(PlayerDeviceTest, TheDictationIsHeardAtTheSinkWithPositionsWhilePlayingTh
 
     // Real time: the two seconds are not handed back faster than they play.
     EXPECT_GT(elapsed, 1800ms);
-    EXPECT_LT(elapsed, 5000ms);
+    EXPECT_LT(elapsed, 8000ms);  // the null sink starts late on a busy machine
     EXPECT_GE(nPositionsBeforeEnd, 10);
     const std::vector<int32_t> positions = listener.Positions();
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));

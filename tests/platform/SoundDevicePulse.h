@@ -22,6 +22,17 @@
 
 extern char** environ;
 
+// ALSA loads the PulseAudio plugin and its libraries with dlopen, and their static initialisers
+// keep allocations for the life of the process. LeakSanitizer reports them once the libraries
+// are unloaded; only a full unwind shows that they came through ALSA's loader. Include this
+// header in one file per test program only.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:snd_dlopen\n";
+}
+
 // Starts the daemon in a fresh temporary folder and points this process at it. PortAudio must
 // not have been used by the process before (it looks for devices once).
 class PulseNullSink {
@@ -141,10 +152,11 @@ struct SignalMatch {
     double dGain = 0;         // recorded level against the played one
 };
 
+// Looks from iSearchFrom on.
 inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
-                              const std::vector<int16_t>& played) {
+                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
     SignalMatch best;
-    long iOnset = 0;
+    long iOnset = iSearchFrom;
     while (iOnset < static_cast<long>(recording.size()) && std::abs(recording[iOnset]) < 300) {
         ++iOnset;
     }
