@@ -9,7 +9,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
-#include "codecs/OpenSoundFile.h"
+#include "cli/RawOptions.h"
 #include "platform/SoundDevice.h"
 
 namespace {
@@ -105,7 +105,8 @@ bool PlayUntilStopped(LSoundPlayer& player, LNotifyQueue& queue, const ProgressL
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
-    CliArgs args(argc, argv, {"device", "speed", "start", "volume"});
+    CliArgs args(argc, argv, WithRawOptions({"device", "speed", "start", "volume"}));
+    const RawOptions raw = ReadRawOptions(args);
     PlayOptions options;
     const bool bOptionsGood = args.Error().empty() && ReadOptions(args, options);
     if (!bOptionsGood || args.Positional().size() != 1) {
@@ -115,7 +116,7 @@ int RunPlay(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string& path = args.Positional()[0];
-    LSoundSourceRef pFile = OpenSoundFile(path);
+    LSoundSourceRef pFile = OpenInput(path, raw);
     if (pFile->Error() != LSOUND_OK) {
         CliError(path + " " + SourceErrorText(pFile->Error()));
         return kExitUnusable;

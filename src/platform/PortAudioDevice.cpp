@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "runtime/DebugLog.h"
 
@@ -68,6 +69,13 @@ int ChannelsOf(const PaDeviceInfo& info, LSoundDirection direction) {
 
 class PortAudioDriver : public LSoundOutDriver {
 public:
+    // Looking for devices takes a good part of a second on a busy machine: it starts with the
+    // first player, so the first play request finds PortAudio ready.
+    PortAudioDriver() : warmUp([] { PortAudioReady(); }) {}
+    ~PortAudioDriver() override { warmUp.join(); }
+    PortAudioDriver(const PortAudioDriver&) = delete;
+    PortAudioDriver& operator=(const PortAudioDriver&) = delete;
+
     std::unique_ptr<LSoundOutDevice> Open(int iDevice, const LSoundFormat& format, bool bMapped,
                                           LSoundReturnCallback onReturn) override {
         const int iIndex = PortAudioDeviceIndex(LSoundDirection::Output, iDevice);
@@ -81,6 +89,9 @@ public:
         }
         return pDevice;
     }
+
+private:
+    std::thread warmUp;
 };
 
 }  // namespace

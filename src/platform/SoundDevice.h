@@ -60,7 +60,7 @@ public:
                                                   bool bMapped, LSoundReturnCallback onReturn) = 0;
 };
 
-// The sound system's driver (PortAudio).
+// The sound system's driver (PortAudio). Its first use starts PortAudio in the background.
 LSoundOutDriver& LDefaultSoundOutDriver();
 
 struct LSoundDeviceInfo {
