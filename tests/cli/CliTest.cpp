@@ -126,7 +126,7 @@ TEST_F(Cli, InfoPrintsTheSourceAndExitsByItsState) {
         {"info a.wav b.wav", 2, nullptr},
         {"info --frames " + wav, 2, nullptr},
         {"", 2, nullptr},
-        {"play " + wav, 2, nullptr},
+        {"fly " + wav, 2, nullptr},
     };
     for (const Case& c : aCases) {
         r = Run(c.szArgs);
