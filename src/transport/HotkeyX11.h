@@ -15,6 +15,7 @@ public:
     void Unregister(int id) override { grabs.Ungrab(id); }
 
     X11Hotkeys& Grabs() { return grabs; }
+    const X11Hotkeys& Grabs() const { return grabs; }
 
 private:
     X11Hotkeys grabs;
