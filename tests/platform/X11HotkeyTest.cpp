@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/X11HotkeyXvfb.h"
 #include "platform/X11Hotkeys.h"
@@ -72,6 +75,48 @@ TEST_F(X11HotkeysTest, AHeldKeyRepeatsAfterTheServersDelay) {
     const std::vector<int> ids = Collect(hotkeys, std::chrono::milliseconds(200));
     EXPECT_GT(ids.size(), 3u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 5), static_cast<long>(ids.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for the test's lifetime (null unsets it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* szName, const char* szValue) : szName(szName) {
+        if (const char* szOld = getenv(szName)) {
+            old = szOld;
+        }
+        szValue != nullptr ? setenv(szName, szValue, 1) : unsetenv(szName);
+    }
+    ~ScopedEnv() { old ? setenv(szName, old->c_str(), 1) : unsetenv(szName); }
+
+private:
+    const char* szName;
+    std::optional<std::string> old;
+};
+
+TEST(GlobalHotkeys, AvailableInAnX11SessionOnly) {
+    struct Case {
+        const char* szSession;
+        const char* szWayland;
+        const char* szDisplay;
+        bool bAvailable;
+    };
+    const Case kCases[] = {
+        {"x11", nullptr, ":0", true},        {nullptr, nullptr, ":1", true},
+        {"wayland", nullptr, ":0", false},  // Xwayland
+        {nullptr, "wayland-0", ":0", false}, {"x11", nullptr, nullptr, false},
+        {"tty", nullptr, "", false},
+    };
+    for (const Case& c : kCases) {
+        ScopedEnv session("XDG_SESSION_TYPE", c.szSession);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.szWayland);
+        ScopedEnv display("DISPLAY", c.szDisplay);
+        EXPECT_EQ(GlobalHotkeysAvailable(), c.bAvailable)
+            << (c.szSession ? c.szSession : "-") << " " << (c.szDisplay ? c.szDisplay : "-");
+    }
 }
 
 }  // namespace
