@@ -15,6 +15,9 @@ constexpr const char* kUsage =
     "                   [--rate HZ] [--channels N]\n"
     "       orvanta-cli devices\n"
     "       orvanta-cli play FILE [--device N] [--speed PCT] [--start MS] [--volume DB]\n"
+    "       orvanta-cli load FILE... [--delete]\n"
+    "       orvanta-cli dct-header FILE\n"
+    "       orvanta-cli save-dct RECORD.dat OUT.dct\n"
     "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
@@ -32,7 +35,10 @@ int main(int argc, char** argv) {
                                  {"convert", RunConvert},
                                  {"render", RunRender},
                                  {"devices", RunDevices},
-                                 {"play", RunPlay}};
+                                 {"play", RunPlay},
+                                 {"load", RunLoad},
+                                 {"dct-header", RunDctHeader},
+                                 {"save-dct", RunSaveDct}};
     for (const Command& command : aCommands) {
         if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
             return command.pRun(argc - 2, argv + 2);

@@ -255,9 +255,13 @@ void DeleteInput(const std::string& szPath) {
     }
 }
 
+// Both keys in one write: a record that says it is complete always carries the date that the
+// already-loaded test compares, even when the process dies in between.
 void Complete(const std::string& szDat, long long tWrite) {
-    SettingsWriteBool(szDat, "file", "loadcomplete", true);
-    SettingsWriteString(szDat, "file", "loadfiledate", std::to_string(tWrite));
+    SettingsUpdate(szDat, [&](IniText& record) {
+        return record.Set("file", "loadcomplete", "true") &&
+               record.Set("file", "loadfiledate", std::to_string(tWrite));
+    });
     MainNotify::Instance().NotifyLoadComplete(szDat);
 }
 

@@ -39,13 +39,10 @@ public:
         std::lock_guard lock(mutex);
         if (message == MAINNOTIFY_PROGRESS) {
             percents.push_back(int(lParam));
-        } else if (message == MAINNOTIFY_ERROR) {
-            errors.push_back(MainNotify::Instance().PendingError());
-            MainNotify::Instance().ClearError();
         }
     }
     std::mutex mutex;
-    std::vector<std::string> added, completed, errors;
+    std::vector<std::string> added, completed;
     std::vector<int> percents;
 };
 

@@ -1,0 +1,125 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "loading/LoadList.h"
+#include "platform/SingleInstance.h"
+#include "runtime/DataFolders.h"
+#include "runtime/MainNotify.h"
+#include "runtime/OfdLock.h"
+
+namespace {
+
+constexpr int kQueuePollMs = 50;
+
+// The main window's part for a load from the command line: progress on standard error. An
+// error is only flagged here (the notifier posts it under its own lock); the waiting loop
+// prints it.
+class ConsoleWindow : public MainNotifyTarget {
+public:
+    bool Send(int, intptr_t, intptr_t, int) override { return true; }
+    void Post(int message, intptr_t, intptr_t lParam) override {
+        if (message == MAINNOTIFY_PROGRESS) {
+            progress.SetProgress(double(lParam) / 100.0);
+        } else if (message == MAINNOTIFY_ERROR) {
+            bErrorPending = true;
+        }
+    }
+    void PrintPendingError() {
+        if (bErrorPending.exchange(false)) {
+            CliError(MainNotify::Instance().PendingError());
+            MainNotify::Instance().ClearError();
+        }
+    }
+
+private:
+    LConsoleController progress{"load"};
+    std::atomic<bool> bErrorPending{false};
+};
+
+struct LoadArgs {
+    std::vector<std::string> files;
+    bool bDelete = false;
+};
+
+bool ParseLoadArgs(int argc, char** argv, LoadArgs& args) {
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], "--delete") == 0) {
+            args.bDelete = true;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return false;
+        } else {
+            std::error_code error;
+            args.files.push_back(std::filesystem::absolute(argv[i], error).lexically_normal());
+        }
+    }
+    return !args.files.empty();
+}
+
+// Hands the files to an Orvanta running on the same data folder, as a second start would.
+// Without a running Orvanta nothing is sent and the files are loaded here.
+bool HandToRunningOrvanta(const std::vector<std::string>& files) {
+    std::vector<std::string> arguments{"orvanta-cli"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    OfdPathLock runLock(RunLockPath(DataFolder()));
+    return RunArgumentsForward(DataFolder(), arguments) != RunForward::NoInstance;
+}
+
+int LoadHere(const LoadArgs& args) {
+    ConsoleWindow window;
+    MainNotify::Instance().SetTarget(&window);
+    StartLoadLists();
+    int nExit = 0;
+    for (const std::string& szFile : args.files) {
+        if (!TheLoadList().AddFile(szFile, args.bDelete)) {
+            CliError(szFile + " cannot be queued");
+            nExit = kExitUnusable;
+        }
+    }
+    while (TheLoadList().IsRunning()) {
+        window.PrintPendingError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kQueuePollMs));
+    }
+    window.PrintPendingError();
+    StopLoadLists();
+    MainNotify::Instance().Reset();
+    return nExit;
+}
+
+// Each file's record, or a line saying it was not loaded.
+int ReportRecords(const std::vector<std::string>& files) {
+    int nExit = 0;
+    for (const std::string& szFile : files) {
+        std::vector<std::string> records = LoadedRecordsOf(szFile);
+        if (records.empty()) {
+            CliError(szFile + " was not loaded");
+            nExit = kExitUnusable;
+        } else {
+            std::printf("%s\t%s\n", szFile.c_str(), records.back().c_str());
+        }
+    }
+    return nExit;
+}
+
+}  // namespace
+
+int RunLoad(int argc, char** argv) {
+    LoadArgs args;
+    if (!ParseLoadArgs(argc, argv, args)) {
+        CliError("usage: orvanta-cli load FILE... [--delete]");
+        return kExitUsage;
+    }
+    if (!args.bDelete && HandToRunningOrvanta(args.files)) {
+        std::printf("handed to the running Orvanta\n");
+        return 0;
+    }
+    int nQueued = LoadHere(args);
+    int nReported = ReportRecords(args.files);
+    return nQueued != 0 ? nQueued : nReported;
+}

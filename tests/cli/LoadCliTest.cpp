@@ -1,0 +1,166 @@
+// orvanta-cli load, dct-header and save-dct as a user runs them, and the load queue surviving a
+// loading process that is killed at random moments.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecs/LWaveFile.h"
+#include "loading/LProcessList.h"
+#include "loading/LoadList.h"
+#include "runtime/DataFolderEnv.h"
+#include "runtime/FilePaths.h"
+#include "runtime/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCli = ORVANTA_BINARY_DIR "/src/cli/orvanta-cli";
+
+class LoadCli : public testing::Test {
+protected:
+    // Starts orvanta-cli with the test's data folders; answers its process id.
+    pid_t Spawn(const std::vector<std::string>& words) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv{const_cast<char*>(kCli)};
+            for (const std::string& szWord : words) {
+                argv.push_back(const_cast<char*>(szWord.c_str()));
+            }
+            argv.push_back(nullptr);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execv(kCli, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // Runs to the end; answers the exit code.
+    int Run(const std::vector<std::string>& words) {
+        int nStatus = 0;
+        waitpid(Spawn(words), &nStatus, 0);
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+    std::string Output(const std::string& szArgs) {
+        std::string szText;
+        FILE* pPipe = popen((std::string(kCli) + " " + szArgs + " 2>/dev/null").c_str(), "r");
+        char a[4096];
+        for (size_t n; (n = fread(a, 1, sizeof a, pPipe)) > 0;) {
+            szText.append(a, n);
+        }
+        pclose(pPipe);
+        return szText;
+    }
+    std::string MakeWave(const std::string& szName, int nSeconds) {
+        std::string szPath = DataFolder() + "/" + szName;
+        std::string szCommand = "sox -D -n -r 16000 -c 2 -b 16 " + szPath + " synth " +
+                                std::to_string(nSeconds) + " sine 300-3000 2>/dev/null";
+        EXPECT_EQ(std::system(szCommand.c_str()), 0);
+        return szPath;
+    }
+
+    DataFolderEnv env;
+};
+
+TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
+    std::string szWave = MakeWave("a.wav", 1);
+    EXPECT_EQ(Output("load " + szWave), szWave + "\t" + CurrentFolder() + "/00000001.dat\n");
+    EXPECT_EQ(Run({"load", env.data() + "/missing.wav"}), 1);
+    EXPECT_EQ(Run({"load"}), 2);
+
+    SettingsWriteString(CurrentFolder() + "/00000001.dat", "file", "sendername", "Ann Author");
+    std::string szDct = env.data() + "/a.dct";
+    ASSERT_EQ(Run({"save-dct", CurrentFolder() + "/00000001.dat", szDct}), 0);
+    std::string szHeader = Output("dct-header " + szDct);
+    EXPECT_NE(szHeader.find("name: a\n"), std::string::npos) << szHeader;
+    EXPECT_NE(szHeader.find("sendername: Ann Author\n"), std::string::npos) << szHeader;
+    EXPECT_NE(szHeader.find("encrypted: no\n"), std::string::npos) << szHeader;
+    EXPECT_EQ(Run({"dct-header", szWave}), 1);
+
+    ASSERT_EQ(Run({"load", szDct, "--delete"}), 0);
+    EXPECT_FALSE(fs::exists(szDct));
+    // The track is kept as it came; the playable copy carries the same samples.
+    EXPECT_TRUE(ReadText(CurrentFolder() + "/00000002_1.owf") == ReadText(szWave));
+    std::string szPlayable = ReadText(CurrentFolder() + "/00000002.wav");
+    EXPECT_TRUE(szPlayable.ends_with(ReadText(szWave).substr(44)));
+}
+
+TEST_F(LoadCli, AQueueThatFailedTwiceIsAbandoned) {
+    std::string szLeft = MakeWave("left.wav", 1);
+    std::string szNew = MakeWave("new.wav", 1);
+    LProcessListFile queue(sizeof(LoadListItem));
+    queue.SetPath(env.data() + "/" + kLoadListFile);
+    LoadListItem item;
+    ASSERT_TRUE(MakeLoadListItem(szLeft, false, item));
+    ASSERT_TRUE(queue.Append(&item));
+    queue.Resume();  // two starts that never finished the item
+    queue.Resume();
+    ASSERT_EQ(Run({"load", szNew}), 0);
+    EXPECT_TRUE(LoadedRecordsOf(szLeft).empty());
+    EXPECT_EQ(LoadedRecordsOf(szNew).size(), 1u);
+}
+
+// The loading process dies (SIGKILL) at random moments and is started again with the same
+// batch; in the end every file has exactly one complete record whose audio is the whole file.
+TEST_F(LoadCli, KilledLoadsResumeAndLoadEveryFileExactlyOnce) {
+    std::vector<std::string> words{"load", "--delete"};
+    std::vector<std::string> files;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 8; i++) {
+        files.push_back(MakeWave("batch" + std::to_string(i) + ".wav", 50 + i));
+        contents.push_back(ReadText(files.back()));
+        words.push_back(files.back());
+    }
+    const unsigned uSeed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(uSeed));
+    std::mt19937 random(uSeed);
+    std::uniform_int_distribution<int> delayMs(5, 200);
+    int nKilled = 0;
+    for (int nRound = 0; nRound < 12; nRound++) {
+        pid_t pid = Spawn(words);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        nKilled += kill(pid, SIGKILL) == 0;
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_GT(nKilled, 0);
+    // A batch whose inputs are all gone has nothing left to queue: load the rest.
+    std::vector<std::string> left{"load", "--delete"};
+    for (const std::string& szFile : files) {
+        if (fs::exists(szFile)) {
+            left.push_back(szFile);
+        }
+    }
+    if (left.size() > 2) {
+        ASSERT_EQ(Run(left), 0);
+    }
+    for (size_t i = 0; i < files.size(); i++) {
+        SCOPED_TRACE(files[i]);
+        std::vector<std::string> records = LoadedRecordsOf(files[i]);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(ReadText(_ApplyNewFileExtension(records[0], ".wav")) == contents[i]);
+        EXPECT_FALSE(fs::exists(files[i]));
+    }
+    // A killed load's record is reused by the next run, so none is left incomplete.
+    size_t nRecords = 0;
+    for (const auto& entry : fs::directory_iterator(CurrentFolder())) {
+        if (entry.path().extension() == ".dat") {
+            nRecords++;
+            EXPECT_TRUE(SettingsReadBool(entry.path(), "file", "loadcomplete", false))
+                << entry.path();
+        }
+    }
+    EXPECT_EQ(nRecords, files.size());
+}
+
+}  // namespace
