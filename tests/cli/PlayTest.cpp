@@ -41,7 +41,8 @@ protected:
 
     // The program as a user runs it, with this test's sound server and its own data folders.
     std::string CommandLine(const std::string& szArgs) const {
-        return "env ORVANTA_DATA_DIR=" + Path("data") + " XDG_CONFIG_HOME=" + Path("config") +
+        return "env " + pPulse->SanitizerEnvironment() + " ORVANTA_DATA_DIR=" + Path("data") +
+               " XDG_CONFIG_HOME=" + Path("config") +
                " " ORVANTA_BINARY_DIR "/src/cli/orvanta-cli " + szArgs + " 2>&1";
     }
     Result Run(const std::string& szArgs) const {

@@ -26,11 +26,15 @@ extern char** environ;
 // keep allocations for the life of the process. LeakSanitizer reports them once the libraries
 // are unloaded; only a full unwind shows that they came through ALSA's loader. Include this
 // header in one file per test program only.
+// Programs the tests start get the same through their environment (see PulseNullSink).
+inline constexpr const char* kFullUnwindOption = "fast_unwind_on_malloc=0";
+inline constexpr const char* kAlsaLeakSuppression = "leak:snd_dlopen\n";
+
 extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
+    return kFullUnwindOption;
 }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:snd_dlopen\n";
+    return kAlsaLeakSuppression;
 }
 
 // Starts the daemon in a fresh temporary folder and points this process at it. PortAudio must
@@ -61,6 +65,16 @@ public:
     PulseNullSink& operator=(const PulseNullSink&) = delete;
 
     bool Running() const { return bRunning; }
+    // "env" assignments for a program started under this server: in a sanitizer build it
+    // leaves ALSA's plugin allocations out of its leak report, as this process does.
+    std::string SanitizerEnvironment() const {
+        const std::string szSuppressions = szDir + "/lsan.supp";
+        std::ofstream(szSuppressions) << kAlsaLeakSuppression;
+        const char* szAsan = std::getenv("ASAN_OPTIONS");
+        return "ASAN_OPTIONS=" + (szAsan != nullptr ? std::string(szAsan) + ":" : "") +
+               kFullUnwindOption +
+               " LSAN_OPTIONS=print_suppressions=0:suppressions=" + szSuppressions;
+    }
     const std::string& Dir() const { return szDir; }
     std::string Log() const {
         std::ifstream in(szDir + "/pulse.log");
