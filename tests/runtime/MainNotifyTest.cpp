@@ -25,6 +25,7 @@ struct Message {
 class FakeTarget : public MainNotifyTarget {
 public:
     bool Send(int message, intptr_t wParam, intptr_t lParam, int timeoutMs) override {
+        sendStarted = true;
         if (sendDelay.count() > 0) {
             std::this_thread::sleep_for(sendDelay);
         }
@@ -49,6 +50,7 @@ public:
     std::vector<Message> messages;
     bool handles = true;
     std::chrono::milliseconds sendDelay{0};
+    std::atomic<bool> sendStarted{false};
 };
 
 class MainNotifyTest : public ::testing::Test {
@@ -148,7 +150,10 @@ TEST_F(MainNotifyTest, ResetWaitsForASendUnderWay) {
         notify.NotifyAdd("/slow.dat");
         sent = true;
     });
-    std::this_thread::sleep_for(50ms);
+    // Reset must come while the send is inside the target, however slowly the worker starts.
+    while (!target.sendStarted) {
+        std::this_thread::sleep_for(1ms);
+    }
     notify.Reset();
     EXPECT_TRUE(sent);
     worker.join();
