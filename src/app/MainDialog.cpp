@@ -23,6 +23,7 @@
 
 #include "app/FilesListView.h"
 #include "app/FilesListWindowHost.h"
+#include "app/LoadFileDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
 #include "app/TransportView.h"
@@ -426,6 +427,7 @@ void MainDialog::InitDialog() {
     PlaceWindow();
     MainNotify::Instance().SetTarget(&notifyTarget);
     pFilesList->SetupFilesList();
+    pSubsystems->StartWorkers();
     pStatusTimer->start(500);
     // Timer 4: the own arguments once the loop runs and the window exists.
     QTimer::singleShot(0, this, &MainDialog::EvOwnArguments);
@@ -482,6 +484,13 @@ void MainDialog::QueueLoad(const std::string& path) {
     pSubsystems->QueueLoad(path, false);
 }
 
+void MainDialog::CmFileLoad(bool bDeleteOriginal) {
+    LoadFileDlg dialog(this, bDeleteOriginal, [this](const std::string& path, bool bDelete) {
+        pSubsystems->QueueLoad(path, bDelete);
+    });
+    dialog.exec();
+}
+
 void MainDialog::Minimise() {
     showMinimized();
 }
@@ -515,6 +524,12 @@ void MainDialog::OnCommand(int id) {
         case kCmFileDone:
         case kCmDoneButton:
             Done();
+            break;
+        case kCmFileLoad:
+        case kCmLoadButton:
+        case kCmFileLoadDelete:
+        case kCmLoadDeleteButton:
+            CmFileLoad(id == kCmFileLoadDelete || id == kCmLoadDeleteButton);
             break;
         case kCmFileDelete:
             pFilesList->CmFileDelete(false);

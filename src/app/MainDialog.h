@@ -60,6 +60,8 @@ public:
     void Delete() override;
     bool SelectByLoadFile(const std::string& path) override;
     void QueueLoad(const std::string& path) override;
+    // The load dialog, for "Load" and "Load && Delete".
+    void CmFileLoad(bool bDeleteOriginal);
     void Minimise() override;
     void BringToFront() override;
 

@@ -1,5 +1,6 @@
 #include "app/MainSubsystems.h"
 
+#include "loading/LoadList.h"
 #include "runtime/DebugLog.h"
 
 void MainSubsystems::Play() {
@@ -7,8 +8,13 @@ void MainSubsystems::Play() {
 }
 
 void MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
-    DebugTrace("MainSubsystems::QueueLoad no load list for %s (delete %d)", path.c_str(),
-               bDeleteOriginal ? 1 : 0);
+    if (!TheLoadList().AddFile(path, bDeleteOriginal)) {
+        DebugTrace("MainSubsystems::QueueLoad not queued %s", path.c_str());
+    }
+}
+
+void MainSubsystems::StartWorkers() {
+    StartLoadLists();
 }
 
 void MainSubsystems::StorePlaybackPosition() {}
@@ -19,4 +25,6 @@ void MainSubsystems::StopPedalsAndHotkeys() {}
 
 void MainSubsystems::StopPlayback() {}
 
-void MainSubsystems::StopWorkers() {}
+void MainSubsystems::StopWorkers() {
+    StopLoadLists();
+}

@@ -15,6 +15,9 @@ public:
     // Adds a load request to the persistent load list.
     virtual void QueueLoad(const std::string& path, bool bDeleteOriginal);
 
+    // At main-window initialisation: the load and speech-recognition lists resume their work.
+    virtual void StartWorkers();
+
     // The shutdown steps, in the order the main window calls them.
     virtual void StorePlaybackPosition();
     virtual void CloseDock();

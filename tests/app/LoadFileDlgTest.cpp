@@ -1,0 +1,139 @@
+#include "app/LoadFileDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "AppTestMain.h"
+#include "loading/DctFormat.h"
+#include "runtime/DataFolderEnv.h"
+#include "runtime/RegistryStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const std::string& szPath, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(szPath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A container with a name, a sender, a date, a priority and notes with a line break.
+std::vector<uint8_t> SmallContainer() {
+    DCTHead head;
+    head.uVersion = 1;
+    head.details.uDate = 1700000000;  // 2023-11-14 22:13:20
+    head.details.uPriority = 80;
+    head.details.szStrings[0] = "Letter";
+    head.details.szStrings[1] = "Ann Author";
+    head.szNotes = "line one\nline two";
+    DCTMemoryOutput output;
+    DCTWriter writer(output, nullptr);
+    writer.WriteHead(head);
+    writer.BeginTrack(4);
+    writer.WriteData("RIFF", 4);
+    writer.Finish();
+    return output.Bytes();
+}
+
+class ProbeLoadDialog : public LoadFileDlg {
+public:
+    using LoadFileDlg::LoadFileDlg;
+    using LoadFileDlg::OnCommand;
+    void AskRawSettings() override { nAsked++; }
+    int nAsked = 0;
+};
+
+class LoadDialog : public AppTest {
+protected:
+    LoadDialog() {
+        szFolder = env.data() + "/in";
+        fs::create_directories(szFolder);
+        WriteBytes(szFolder + "/a.dct", SmallContainer());
+        WriteBytes(szFolder + "/broken.dct", {1, 0, 9});
+        for (const char* szName : {"b.WAV", "c.txt", "d.vox", "e.vox"}) {
+            std::ofstream(szFolder + "/" + szName) << "x";
+        }
+    }
+    std::string szFolder;
+    DataFolderEnv env;
+    std::vector<std::pair<std::string, bool>> queued;
+};
+
+TEST_F(LoadDialog, ListsDictationFilesWithTheirDetails) {
+    std::vector<LoadFileRow> rows = ListLoadFiles(szFolder);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].szColumns,
+              (std::array<std::string, 7>{"a.dct", "Letter", "Ann Author", "2023-11-14", "22:13:20",
+                                          "80%", "line one line two"}));
+    EXPECT_EQ(rows[1].szColumns[0], "b.WAV");
+    EXPECT_EQ(rows[1].szColumns[3].size(), 10u);
+    EXPECT_EQ(rows[1].szColumns[1], "");
+    EXPECT_EQ(rows[3].szColumns[0], "e.vox");
+    SortLoadFileRows(rows, 0, false);
+    EXPECT_EQ(rows[0].szColumns[0], "e.vox");
+    EXPECT_TRUE(ListLoadFiles(szFolder + "/missing").empty());
+    EXPECT_EQ(LoadNotesColumnWidth(740), 740 - 495 - 8);
+    EXPECT_EQ(LoadNotesColumnWidth(400), 50);
+}
+
+TEST_F(LoadDialog, RecentFoldersKeepNineWithoutRepeats) {
+    for (int i = 1; i <= 10; i++) {
+        StoreRecentLoadFolder("/f" + std::to_string(i));
+    }
+    StoreRecentLoadFolder("/f5");
+    std::vector<std::string> folders = RecentLoadFolders();
+    ASSERT_EQ(folders.size(), 9u);
+    EXPECT_EQ(folders[0], "/f5");
+    EXPECT_EQ(folders[1], "/f10");
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), "/f5"), 1);
+    EXPECT_EQ(folders[8], "/f2");
+}
+
+TEST_F(LoadDialog, LoadQueuesTheSelectedRowsAndAsksOnceForVox) {
+    StoreRecentLoadFolder(szFolder);
+    ProbeLoadDialog dialog(nullptr, true, [this](const std::string& szPath, bool bDelete) {
+        queued.emplace_back(szPath, bDelete);
+    });
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Load and DELETE file(s)");
+    EXPECT_TRUE(dialog.ControlAs<QCheckBox>(LoadFileDlg::kIdDelete)->isChecked());
+    auto* pList = dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList);
+    auto* pLoad = dialog.ControlAs<QPushButton>(LoadFileDlg::kIdLoad);
+    ASSERT_EQ(pList->topLevelItemCount(), 4);
+    EXPECT_FALSE(pLoad->isEnabled());
+    pList->topLevelItem(0)->setSelected(true);
+    pList->topLevelItem(2)->setSelected(true);
+    pList->topLevelItem(3)->setSelected(true);
+    EXPECT_TRUE(pLoad->isEnabled());
+    dialog.OnCommand(LoadFileDlg::kIdLoad);
+    EXPECT_EQ(dialog.nAsked, 1);
+    EXPECT_EQ(queued, (std::vector<std::pair<std::string, bool>>{{szFolder + "/a.dct", true},
+                                                                 {szFolder + "/d.vox", true},
+                                                                 {szFolder + "/e.vox", true}}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(RegistryReadInt(RegistryStore::Machine, "LoadDialog", "Width", 0), dialog.width());
+}
+
+TEST_F(LoadDialog, PlainLoadStartsUncheckedAndAnEmptyFolderListsNothing) {
+    ProbeLoadDialog dialog(nullptr, false, [this](const std::string& szPath, bool bDelete) {
+        queued.emplace_back(szPath, bDelete);
+    });
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Load Dictation File(s)");
+    EXPECT_FALSE(dialog.ControlAs<QCheckBox>(LoadFileDlg::kIdDelete)->isChecked());
+    EXPECT_EQ(dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList)->topLevelItemCount(), 0);
+    dialog.ControlAs<QComboBox>(LoadFileDlg::kIdFolder)
+        ->setCurrentText(QString::fromStdString(szFolder));
+    dialog.FillList();
+    EXPECT_EQ(dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList)->topLevelItemCount(), 4);
+    dialog.OnCommand(LoadFileDlg::kIdCancel);
+    EXPECT_TRUE(queued.empty());
+}
+
+}  // namespace
