@@ -110,7 +110,10 @@ std::string VirtualKeyName(uint32_t uVirtualKey) {
         return std::string(1, static_cast<char>(uVirtualKey));
     }
     if (IsFunctionKey(uVirtualKey)) {
-        return "F" + std::to_string(uVirtualKey - kVkF1 + 1);
+        // Appending rather than "F" + ... keeps GCC 12's -O3 clear of a false -Wrestrict.
+        std::string szName = "F";
+        szName += std::to_string(uVirtualKey - kVkF1 + 1);
+        return szName;
     }
     if (const KeyInfo* pKey = FindVirtualKey(uVirtualKey)) {
         return pKey->szName;
