@@ -3,35 +3,69 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/LVector.h"
+
 namespace {
 typedef int32_t Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Lanes8 __attribute__((vector_size(32)));
 
 Lanes4 Load(const int32_t* p) {
     Lanes4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-}  // namespace
 
-int32_t LBlockPeak(const int32_t* pSamples, int32_t nCount) {
-    // Compare masks, which every vector unit has.
-    Lanes4 max4 = {}, min4 = {};
+// Two pairs of accumulators keep the comparisons of successive vectors independent.
+template <class V>
+[[gnu::always_inline]] inline int32_t BlockPeakLanes(const int32_t* pSamples, int32_t nCount) {
+    constexpr int nLanes = sizeof(V) / sizeof(int32_t);
+    V maxA = {}, minA = {}, maxB = {}, minB = {};
     int32_t i = 0;
-    for (; i + 4 <= nCount; i += 4) {
-        const Lanes4 x = Load(pSamples + i);
-        const Lanes4 bAbove = x > max4;
-        const Lanes4 bBelow = x < min4;
-        max4 = (x & bAbove) | (max4 & ~bAbove);
-        min4 = (x & bBelow) | (min4 & ~bBelow);
+    for (; i + 2 * nLanes <= nCount; i += 2 * nLanes) {
+        V a, b;
+        std::memcpy(&a, pSamples + i, sizeof(V));
+        std::memcpy(&b, pSamples + i + nLanes, sizeof(V));
+        maxA = a > maxA ? a : maxA;
+        minA = a < minA ? a : minA;
+        maxB = b > maxB ? b : maxB;
+        minB = b < minB ? b : minB;
     }
-    int32_t nMax = std::max({max4[0], max4[1], max4[2], max4[3]});
-    int32_t nMin = std::min({min4[0], min4[1], min4[2], min4[3]});
+    maxA = maxB > maxA ? maxB : maxA;
+    minA = minB < minA ? minB : minA;
+    int32_t nMax = 0, nMin = 0;
+    for (int j = 0; j < nLanes; ++j) {
+        nMax = std::max(nMax, maxA[j]);
+        nMin = std::min(nMin, minA[j]);
+    }
     for (; i < nCount; ++i) {
         nMax = std::max(nMax, pSamples[i]);
         nMin = std::min(nMin, pSamples[i]);
     }
     return static_cast<int32_t>(
         std::min<int64_t>(std::max<int64_t>(nMax, -int64_t{nMin}), INT32_MAX));
+}
+
+int32_t BlockPeakNarrow(const int32_t* pSamples, int32_t nCount) {
+    return BlockPeakLanes<Lanes4>(pSamples, nCount);
+}
+
+}  // namespace
+
+#if LVECTOR_WIDE_AVAILABLE
+LVECTOR_WIDE static int32_t BlockPeakWide(const int32_t* pSamples, int32_t nCount) {
+    return BlockPeakLanes<Lanes8>(pSamples, nCount);
+}
+#endif
+
+LBlockPeakFunction LBlockPeakKernel(bool bWide) {
+    return LSelectKernel<LBlockPeakFunction>(bWide, BlockPeakNarrow,
+                                             LVECTOR_IF_WIDE(BlockPeakWide));
+}
+
+int32_t LBlockPeak(const int32_t* pSamples, int32_t nCount) {
+    static const LBlockPeakFunction pPeak =
+        LBestKernel(LBlockPeakKernel(false), LBlockPeakKernel(true));
+    return pPeak(pSamples, nCount);
 }
 
 void LBlockShiftRound(int32_t* pSamples, double* pExact, int32_t nCount, int nShift) {

@@ -21,6 +21,9 @@ namespace {
 inline int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+inline int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 inline int32_t WrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
@@ -29,13 +32,17 @@ inline int32_t WrapMul(int32_t a, int32_t b) {
 void LSRCHighPass::Read(int32_t* pSamples, int32_t nFrames) {
     pInner->Read(pSamples, nFrames);
     const int nChans = Channels();
+    const int32_t k = nK;
     for (int c = 0; c < nChans; ++c) {
         int32_t s = states[c];
         int32_t* p = pSamples + c;
         for (int32_t i = 0; i < nFrames; ++i, p += nChans) {
-            const int32_t y = WrapAdd(*p, -(s >> 8));
-            *p = y;
-            s = WrapAdd(s, WrapMul(y, nK));
+            // s + (x - h) k written as (s + x k) - h k: x k is ready early, so the chain from one
+            // state to the next is a shift, a multiply and a subtraction.
+            const int32_t x = *p;
+            const int32_t h = s >> 8;
+            *p = WrapSub(x, h);
+            s = WrapSub(WrapAdd(s, WrapMul(x, k)), WrapMul(h, k));
         }
         states[c] = s;
     }

@@ -1,6 +1,8 @@
 #include "codecs/LSNKPCMFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "codecs/ByteOrder.h"
 #include "codecs/WaveHeader.h"
@@ -91,7 +93,15 @@ void LSNKPCM8File::Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) c
 }
 
 void LSNKPCM16File::Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const {
-    for (size_t i = 0; i < nSamples; ++i) {
-        WriteLE16(pOut + 2 * i, static_cast<uint16_t>(LSampleTo16(pIn[i])));
+    if constexpr (std::endian::native == std::endian::little) {
+        // Whole 16-bit stores, which the compiler turns into vector code; byte stores it does not.
+        for (size_t i = 0; i < nSamples; ++i) {
+            const int16_t v = LSampleTo16(pIn[i]);
+            std::memcpy(pOut + 2 * i, &v, sizeof v);
+        }
+    } else {
+        for (size_t i = 0; i < nSamples; ++i) {
+            WriteLE16(pOut + 2 * i, static_cast<uint16_t>(LSampleTo16(pIn[i])));
+        }
     }
 }

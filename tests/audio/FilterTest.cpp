@@ -58,6 +58,47 @@ TEST(HighPass, DoublesASmallPeakAndSeekClearsTheState) {
     EXPECT_LT(first[9], first[0]);
 }
 
+// The one-pole recurrence written out sample by sample over the interleaved stream, wrapping
+// like 32-bit registers.
+std::vector<int32_t> HighPassReference(const std::vector<int32_t>& input, int nChans, int32_t nK) {
+    std::vector<uint32_t> states(nChans, 0);
+    std::vector<int32_t> output(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        uint32_t& uState = states[i % nChans];
+        const uint32_t uOut = static_cast<uint32_t>(input[i]) -
+                              static_cast<uint32_t>(static_cast<int32_t>(uState) >> 8);
+        output[i] = static_cast<int32_t>(uOut);
+        uState += uOut * static_cast<uint32_t>(nK);
+    }
+    return output;
+}
+
+TEST(HighPass, BlocksOfAnySizeMatchTheSampleBySampleRecurrence) {
+    struct Case {
+        int nChans;
+        int32_t nRange;  // input magnitude; the full range makes the state wrap
+        int32_t nFrequency, nRate;
+    } cases[] = {
+        {1, 0x7ffff, 800, 16000}, {2, 0x7ffff, 800, 8000},    {3, 0x7ffff, 400, 44100},
+        {6, 0x7ffff, 800, 48000}, {1, INT32_MAX, 800, 16000}, {2, INT32_MAX, 3000, 11025},
+    };
+    std::mt19937 random(5);
+    for (const auto& c : cases) {
+        std::uniform_int_distribution<int32_t> sample(-c.nRange, c.nRange);
+        std::vector<int32_t> input(static_cast<size_t>(3001) * c.nChans);
+        for (int32_t& x : input) {
+            x = sample(random);
+        }
+        const int32_t nK = LHighPassCoefficient(c.nFrequency, c.nRate);
+        const std::vector<int32_t> expected = HighPassReference(input, c.nChans, nK);
+        for (int32_t nBlock : {1, 7, 64, 457, 3001}) {
+            LSRCHighPass filter(MakeMemorySource(input, c.nChans, c.nRate), c.nFrequency);
+            EXPECT_EQ(ReadAll(filter, 3001, nBlock), expected)
+                << c.nChans << " channels, blocks of " << nBlock;
+        }
+    }
+}
+
 TEST(PeakLimit, GainTable) {
     struct Case {
         int32_t nPeak, nLimit, nGain;
@@ -83,6 +124,36 @@ TEST(BlockMath, PeakAndRoundingShiftOverVectorAndTail) {
     LBlockShiftRound(samples.data(), exact.data(), static_cast<int32_t>(samples.size()), 4);
     EXPECT_EQ(samples, (std::vector<int32_t>{1, 0, 0, -1, 2, -1, 0x7fff, -0x8000, 1}));
     EXPECT_EQ(exact, std::vector<double>(samples.begin(), samples.end()));
+}
+
+TEST(BlockMath, PeakLoopsMatchTheLargestMagnitude) {
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int32_t> sample(-0x7ffff, 0x7ffff);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int32_t nCount : {0, 1, 3, 4, 8, 15, 16, 17, 31, 33, 1003}) {
+        for (int iTrial = 0; iTrial < 20; ++iTrial) {
+            std::vector<int32_t> block(nCount);
+            for (int32_t& x : block) {
+                x = iTrial % 4 == 3 ? any(random) : sample(random);
+            }
+            if (nCount > 0 && iTrial % 5 == 4) {
+                block[std::uniform_int_distribution<int32_t>(0, nCount - 1)(random)] = INT32_MIN;
+            }
+            int64_t nExpected = 0;
+            for (int32_t x : block) {
+                nExpected = std::max(nExpected, std::abs(int64_t{x}));
+            }
+            nExpected = std::min<int64_t>(nExpected, INT32_MAX);
+            for (bool bWide : {false, true}) {
+                const LBlockPeakFunction pPeak = LBlockPeakKernel(bWide);
+                if (pPeak == nullptr) {
+                    continue;  // no wide vectors on this processor
+                }
+                EXPECT_EQ(pPeak(block.data(), nCount), nExpected) << nCount << " " << bWide;
+            }
+            EXPECT_EQ(LBlockPeak(block.data(), nCount), nExpected) << nCount;
+        }
+    }
 }
 
 TEST(PeakLimit, FactoryInsertsTheLimiterOnlyWhenNeeded) {
