@@ -32,6 +32,7 @@ public:
         std::lock_guard lock(mutex);
         messages.push_back(
             {message, wParam, lParam, reinterpret_cast<const char*>(lParam), timeoutMs});
+        sendFinished = true;
         return handles;
     }
     void Post(int message, intptr_t wParam, intptr_t lParam) override {
@@ -51,6 +52,7 @@ public:
     bool handles = true;
     std::chrono::milliseconds sendDelay{0};
     std::atomic<bool> sendStarted{false};
+    std::atomic<bool> sendFinished{false};
 };
 
 class MainNotifyTest : public ::testing::Test {
@@ -145,17 +147,13 @@ TEST_F(MainNotifyTest, NothingGoesOutWithoutATarget) {
 
 TEST_F(MainNotifyTest, ResetWaitsForASendUnderWay) {
     target.sendDelay = 200ms;
-    std::atomic<bool> sent{false};
-    std::thread worker([&] {
-        notify.NotifyAdd("/slow.dat");
-        sent = true;
-    });
+    std::thread worker([&] { notify.NotifyAdd("/slow.dat"); });
     // Reset must come while the send is inside the target, however slowly the worker starts.
     while (!target.sendStarted) {
         std::this_thread::sleep_for(1ms);
     }
     notify.Reset();
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(target.sendFinished);
     worker.join();
 }
 
