@@ -1,6 +1,7 @@
 #include "app/MainDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,8 +22,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/FilesListView.h"
 #include "app/FilesListWindowHost.h"
+#include "app/HotkeyHost.h"
+#include "app/HotkeyQtKeys.h"
 #include "app/LoadFileDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
@@ -30,10 +35,13 @@
 #include "app/TypingPad.h"
 #include "dictation/FilesList.h"
 #include "platform/SingleInstance.h"
+#include "platform/X11Hotkeys.h"
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/MainNotify.h"
 #include "runtime/OfdLock.h"
 #include "runtime/SettingsDefaults.h"
+#include "transport/HotkeyStore.h"
 #include "transport/LTransportSoundPlayer.h"
 
 namespace {
@@ -175,6 +183,15 @@ const char* const kStatusTexts[] = {
 // Commands that work in this build; every other menu item is shown disabled.
 constexpr int kWorkingCommands[] = {
     kCmExit,
+    kCmPlay,
+    kCmStop,
+    kCmStart,
+    kCmRewind,
+    kCmFastForward,
+    kCmEnd,
+    kCmPlayReal,
+    kCmPlaySlow,
+    kCmPlayFast,
     kCmShowTypePad,
     kCmShowTypePadContext,
     kCmTopMost,
@@ -196,6 +213,57 @@ constexpr int kWorkingCommands[] = {
     kCmCopyItemFirst + 2,
     kCmCopyItemFirst + 3,
 };
+
+// The keys that run a menu command, which then runs only while it is enabled.
+constexpr std::pair<MainKeyAction, int> kKeyCommands[] = {
+    {MainKeyAction::End, kCmEnd},
+    {MainKeyAction::Start, kCmStart},
+    {MainKeyAction::DeleteDictations, kCmFileDelete},
+    {MainKeyAction::CopyAllPad, kCmCopyAll},
+    {MainKeyAction::CopyPad, kCmCopy},
+    {MainKeyAction::CutPad, kCmCut},
+    {MainKeyAction::PastePad, kCmPaste},
+    {MainKeyAction::Dispatch, kCmFileDispatch},
+    {MainKeyAction::Done, kCmFileDone},
+    {MainKeyAction::Forward, kCmForward},
+    {MainKeyAction::AttachFiles, kCmAttachFiles},
+    {MainKeyAction::Load, kCmFileLoad},
+    {MainKeyAction::LoadDelete, kCmFileLoadDelete},
+    {MainKeyAction::RecoverOldFiles, kCmFileRecover},
+    {MainKeyAction::LoadCd, kCmFileLoadCd},
+    {MainKeyAction::CopyTime, kCmCopyItemFirst},
+    {MainKeyAction::InsertTime, kCmInsertFirst},
+    {MainKeyAction::OpenWordDocument, kCmWordDefault},
+    {MainKeyAction::LoadNow, kCmLoadNow},
+    {MainKeyAction::Stop, kCmStop},
+    {MainKeyAction::Play, kCmPlay},
+    {MainKeyAction::HelpContents, kCmHelpContents},
+    {MainKeyAction::PlaySlow, kCmPlaySlow},
+    {MainKeyAction::PlayFast, kCmPlayFast},
+    {MainKeyAction::PlayReal, kCmPlayReal},
+};
+
+// The keys that act like the hotkey command of the same name.
+constexpr std::pair<MainKeyAction, int> kKeyHotkeyCommands[] = {
+    {MainKeyAction::SetBookmark, kCommandSetBookmark},
+    {MainKeyAction::GoToBookmark, kCommandGoToBookmark},
+    {MainKeyAction::PreviousBookmark, kCommandPreviousBookmark},
+    {MainKeyAction::NextBookmark, kCommandNextBookmark},
+    {MainKeyAction::VolumeUp, kCommandVolumeUp},
+    {MainKeyAction::VolumeDown, kCommandVolumeDown},
+    {MainKeyAction::StepForward, kCommandStepForward},
+    {MainKeyAction::StepBack, kCommandStepBack},
+};
+
+template <size_t N>
+int FindKeyCommand(const std::pair<MainKeyAction, int> (&table)[N], MainKeyAction action) {
+    for (const auto& [key, id] : table) {
+        if (key == action) {
+            return id;
+        }
+    }
+    return -1;
+}
 
 void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nItems) {
     for (size_t i = 0; i < nItems; ++i) {
@@ -250,7 +318,11 @@ T* AddControl(QWidget* pParent, int id, T* pControl) {
 
 }  // namespace
 
-MainDialog::MainDialog(QWidget* pParent) : LDialog(pParent) {
+MainDialog::MainDialog(QWidget* pParent)
+    : MainDialog(std::make_unique<LTransportSoundPlayer>(), pParent) {}
+
+MainDialog::MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParent)
+    : LDialog(pParent), pSoundPlayer(std::move(pDevice)) {
     setWindowTitle(QStringLiteral("Orvanta"));
     setSizeGripEnabled(true);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -376,9 +448,11 @@ void MainDialog::CreateControls() {
     pSpeed->setRange(0, 100);
     pSpeed->setToolTip(QStringLiteral("Playback Speed"));
     pDividerBar = new QRubberBand(QRubberBand::Line, pClient);
-    pSoundPlayer = std::make_unique<LTransportSoundPlayer>();
     pTransport = std::make_unique<TransportView>(*this, *pSoundPlayer);
     pFilesList->SetPlayer(&pTransport->Logic());
+    pMpris = new MprisService(*this, *this, this);
+    pTransport->SetChangeHandlers([this] { pMpris->EvStateChanged(); },
+                                  [this] { pMpris->EvSeeked(); });
 }
 
 void MainDialog::CreateStatusBar() {
@@ -429,6 +503,9 @@ void MainDialog::InitDialog() {
     pFilesList->SetupFilesList();
     pSubsystems->StartWorkers();
     pStatusTimer->start(500);
+    StartHotkeys();
+    // Without a session bus the media keys only work while the window has the focus.
+    bMprisRegistered = pMpris->Register(QDBusConnection::sessionBus());
     // Timer 4: the own arguments once the loop runs and the window exists.
     QTimer::singleShot(0, this, &MainDialog::EvOwnArguments);
 }
@@ -709,12 +786,82 @@ bool MainDialog::EvDividerMouse(QEvent* pEvent) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* pEvent) {
+    const MainKeyAction action = MainKeyDown(EventVirtualKey(pEvent), KeyState(pEvent));
     // Escape would end the dialog, and with it the program.
-    if (pEvent->key() == Qt::Key_Escape) {
+    if (EvKeyAction(action, pEvent) || pEvent->key() == Qt::Key_Escape) {
         pEvent->accept();
         return;
     }
     LDialog::keyPressEvent(pEvent);
+}
+
+void MainDialog::keyReleaseEvent(QKeyEvent* pEvent) {
+    // A held key repeats as release and press pairs; only the last release lets go.
+    const bool bHotkeyHeld = pHotkeys && pHotkeys->HeldCommand() != -1;
+    if (!pEvent->isAutoRepeat() &&
+        EvKeyAction(MainKeyUp(EventVirtualKey(pEvent), KeyState(pEvent), bHotkeyHeld), pEvent)) {
+        pEvent->accept();
+        return;
+    }
+    LDialog::keyReleaseEvent(pEvent);
+}
+
+MainKeyState MainDialog::KeyState(const QKeyEvent* pEvent) const {
+    const QWidget* pFocus = QApplication::focusWidget();
+    bool bInListOrPad = false;
+    for (int id : {kIdFilesList, kIdTypePad}) {
+        const QWidget* pControl = Control(id);
+        bInListOrPad |= pFocus && (pFocus == pControl || pControl->isAncestorOf(pFocus));
+    }
+    return EventKeyState(pEvent, bInListOrPad);
+}
+
+bool MainDialog::EvKeyAction(MainKeyAction action, const QKeyEvent* pEvent) {
+    const int idCommand = FindKeyCommand(kKeyCommands, action);
+    if (idCommand != -1) {
+        return RunEnabledCommand(idCommand);
+    }
+    const int idHotkey = FindKeyCommand(kKeyHotkeyCommands, action);
+    if (idHotkey != -1) {
+        CommandPress(*this, idHotkey);
+        return true;
+    }
+    switch (action) {
+        case MainKeyAction::ListUp:
+            ForwardKeyToList(pEvent, Qt::Key_Up);
+            return true;
+        case MainKeyAction::ListDown:
+            ForwardKeyToList(pEvent, Qt::Key_Down);
+            return true;
+        case MainKeyAction::RewindDown:
+        case MainKeyAction::RewindUp:
+            RewindButton(action == MainKeyAction::RewindDown);
+            return true;
+        case MainKeyAction::FastForwardDown:
+        case MainKeyAction::FastForwardUp:
+            FastForwardButton(action == MainKeyAction::FastForwardDown);
+            return true;
+        case MainKeyAction::PlayPause:
+            pMpris->PlayPause();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MainDialog::RunEnabledCommand(int id) {
+    const QList<QAction*> actions = Commands(id);
+    if (actions.isEmpty() || !actions.front()->isEnabled()) {
+        return false;
+    }
+    OnCommand(id);
+    return true;
+}
+
+// The list moves its selection as if it had the focus.
+void MainDialog::ForwardKeyToList(const QKeyEvent* pEvent, Qt::Key key) {
+    QKeyEvent forwarded(pEvent->type(), key, pEvent->modifiers());
+    QApplication::sendEvent(Control(kIdFilesList), &forwarded);
 }
 
 bool MainDialog::event(QEvent* pEvent) {
@@ -819,13 +966,154 @@ void MainDialog::Shutdown() {
         StorePlacement();
     }
     pTransport->Logic().StorePosition();
-    pSubsystems->StorePlaybackPosition();
     pSubsystems->CloseDock();
-    pSubsystems->StopPedalsAndHotkeys();
+    pSubsystems->StopPedals();
+    StopHotkeys();
     pSoundPlayer->Stop();
-    pSubsystems->StopPlayback();
     pSubsystems->StopWorkers();
     pFilesList->SaveNotes();
     pStatusTimer->stop();
     pRunLock.reset();
+}
+
+// The system-wide hotkeys need an X server; the media-player service is their stand-in
+// elsewhere.
+void MainDialog::StartHotkeys() {
+    if (!GlobalHotkeysAvailable()) {
+        return;
+    }
+    pHotkeys = new HotkeyHost(*this, HotkeyStore(SettingsFile()), "", this);
+    pHotkeys->Start();
+}
+
+void MainDialog::StopHotkeys() {
+    if (pHotkeys) {
+        pHotkeys->Stop();
+    }
+    if (bMprisRegistered) {
+        pMpris->Unregister();
+        bMprisRegistered = false;
+    }
+}
+
+void MainDialog::CmOpen() {
+    BringToFront();
+}
+
+void MainDialog::CmMinimize() {
+    Minimise();
+}
+
+void MainDialog::CmPlay() {
+    pTransport->OnCommand(kCmPlay);
+}
+
+void MainDialog::CmPlayReal() {
+    pTransport->OnCommand(kCmPlayReal);
+}
+
+void MainDialog::CmPlaySlow() {
+    pTransport->OnCommand(kCmPlaySlow);
+}
+
+void MainDialog::CmPlayFast() {
+    pTransport->OnCommand(kCmPlayFast);
+}
+
+void MainDialog::CmStop() {
+    pTransport->OnCommand(kCmStop);
+}
+
+void MainDialog::CmStart() {
+    pTransport->OnCommand(kCmStart);
+}
+
+void MainDialog::CmEnd() {
+    pTransport->OnCommand(kCmEnd);
+}
+
+void MainDialog::RewindButton(bool bDown) {
+    pTransport->HoldButton(TransportView::kIdRewind, bDown);
+}
+
+void MainDialog::FastForwardButton(bool bDown) {
+    pTransport->HoldButton(TransportView::kIdFastForward, bDown);
+}
+
+void MainDialog::CmCopyItem(int iItem) {
+    OnPadCommand(kCmCopyItemFirst + iItem);
+}
+
+void MainDialog::CmDone() {
+    Done();
+}
+
+void MainDialog::CmSetBookmark() {
+    DebugTrace("MainDialog::CmSetBookmark no bookmarks");
+}
+
+void MainDialog::CmGoToBookmark() {
+    DebugTrace("MainDialog::CmGoToBookmark no bookmarks");
+}
+
+void MainDialog::CmPreviousBookmark() {
+    DebugTrace("MainDialog::CmPreviousBookmark no bookmarks");
+}
+
+void MainDialog::CmNextBookmark() {
+    DebugTrace("MainDialog::CmNextBookmark no bookmarks");
+}
+
+void MainDialog::CmVolumeUp() {
+    pTransport->Logic().CmVolumeUp();
+}
+
+void MainDialog::CmVolumeDown() {
+    pTransport->Logic().CmVolumeDown();
+}
+
+void MainDialog::CmStepBack() {
+    pTransport->Logic().CmStepBack();
+    pMpris->EvSeeked();
+}
+
+void MainDialog::CmStepForward() {
+    pTransport->Logic().CmStepForward();
+    pMpris->EvSeeked();
+}
+
+bool MainDialog::HasDictation() {
+    return !pTransport->Logic().CurrentWav().empty();
+}
+
+bool MainDialog::IsPlaying() {
+    return pTransport->Logic().IsPlaying();
+}
+
+long MainDialog::PositionMs() {
+    return pTransport->Logic().Position();
+}
+
+long MainDialog::DurationMs() {
+    return pTransport->Logic().Duration();
+}
+
+QString MainDialog::Title() {
+    return CurrentColumn(kColumnRecording);
+}
+
+QString MainDialog::Artist() {
+    return CurrentColumn(kColumnSender);
+}
+
+QString MainDialog::CurrentColumn(int iColumn) const {
+    const int iRow = pFilesList->FindRow(pFilesList->Current().szDat);
+    if (iRow < 0) {
+        return QString();
+    }
+    return QString::fromStdString(pFilesList->Row(iRow).szColumn[static_cast<size_t>(iColumn)]);
+}
+
+void MainDialog::SeekMs(long nMs) {
+    pTransport->Logic().Seek(nMs);
 }

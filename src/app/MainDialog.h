@@ -7,12 +7,16 @@
 #include "app/ArgumentWalker.h"
 #include "app/LDialog.h"
 #include "app/MainSubsystems.h"
+#include "app/MprisService.h"
 #include "app/QtMainNotifyTarget.h"
+#include "transport/CommandKeys.h"
+#include "transport/Commands.h"
 
 class FilesList;
 class FilesListWindowHost;
+class HotkeyHost;
 class LRunArgumentsServer;
-class LTransportSoundPlayer;
+class TransportDevice;
 struct BoolSetting;
 struct MainLayout;
 class OfdPathLock;
@@ -26,12 +30,18 @@ class TransportView;
 class QToolButton;
 
 // The program's only top-level window: toolbar, dictation list, typing pad, transport controls
-// and status bar. It runs as a modal dialog whose loop is the program's message loop.
-class MainDialog : public LDialog, public RunArgumentsActions {
+// and status bar. It runs as a modal dialog whose loop is the program's message loop. Keys,
+// hotkeys and the desktop's media-player service all drive its transport.
+class MainDialog : public LDialog,
+                   public RunArgumentsActions,
+                   public CommandTarget,
+                   public MprisPlayer {
     Q_OBJECT
 
 public:
+    // Plays on the sound system's devices.
     explicit MainDialog(QWidget* pParent = nullptr);
+    explicit MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParent = nullptr);
     ~MainDialog() override;
 
     // What the entry hands over: the process's own arguments, worked off once the window is
@@ -51,6 +61,9 @@ public:
     bool RunLockHeld() const { return pRunLock != nullptr; }
     FilesList& List() { return *pFilesList; }
     TransportView& Transport() { return *pTransport; }
+    // Null when there is no X server to grab keys on.
+    HotkeyHost* Hotkeys() const { return pHotkeys; }
+    MprisService& Mpris() const { return *pMpris; }
 
     // RunArgumentsActions
     void Play() override;
@@ -65,6 +78,38 @@ public:
     void Minimise() override;
     void BringToFront() override;
 
+    // CommandTarget
+    void CmOpen() override;
+    void CmMinimize() override;
+    void CmPlay() override;
+    void CmPlayReal() override;
+    void CmPlaySlow() override;
+    void CmPlayFast() override;
+    void CmStop() override;
+    void CmStart() override;
+    void CmEnd() override;
+    void RewindButton(bool bDown) override;
+    void FastForwardButton(bool bDown) override;
+    void CmCopyItem(int iItem) override;
+    void CmDone() override;
+    void CmSetBookmark() override;
+    void CmGoToBookmark() override;
+    void CmPreviousBookmark() override;
+    void CmNextBookmark() override;
+    void CmVolumeUp() override;
+    void CmVolumeDown() override;
+    void CmStepBack() override;
+    void CmStepForward() override;
+
+    // MprisPlayer
+    bool HasDictation() override;
+    bool IsPlaying() override;
+    long PositionMs() override;
+    long DurationMs() override;
+    QString Title() override;
+    QString Artist() override;
+    void SeekMs(long nMs) override;
+
     void done(int nResult) override;
 
 protected:
@@ -73,6 +118,7 @@ protected:
     void OnCommand(int id) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void keyReleaseEvent(QKeyEvent* pEvent) override;
     // The typing pad's clipboard, item and word-processor commands; false for any other id.
     bool OnPadCommand(int id);
     bool event(QEvent* pEvent) override;
@@ -95,6 +141,15 @@ private:
     void PlaceWindow();
     void StorePlacement();
     void Shutdown();
+    void StartHotkeys();
+    void StopHotkeys();
+
+    MainKeyState KeyState(const QKeyEvent* pEvent) const;
+    // False when the key has nothing to do in this window (or its command is disabled).
+    bool EvKeyAction(MainKeyAction action, const QKeyEvent* pEvent);
+    bool RunEnabledCommand(int id);
+    void ForwardKeyToList(const QKeyEvent* pEvent, Qt::Key key);
+    QString CurrentColumn(int iColumn) const;
 
     void EvOwnArguments();
     void EvRunArgumentsArrived();
@@ -114,8 +169,10 @@ private:
     std::unique_ptr<FilesListWindowHost> pListHost;
     std::unique_ptr<FilesList> pFilesList;
     // The player outlives the transport that listens to it.
-    std::unique_ptr<LTransportSoundPlayer> pSoundPlayer;
+    std::unique_ptr<TransportDevice> pSoundPlayer;
     std::unique_ptr<TransportView> pTransport;
+    HotkeyHost* pHotkeys = nullptr;
+    MprisService* pMpris = nullptr;
     QToolBar* pToolbar = nullptr;
     QLabel* pStatusText = nullptr;
     QLabel* pLoadProgress = nullptr;
@@ -133,4 +190,5 @@ private:
     int iStatusText = 0;
     bool bDraggingDivider = false;
     bool bShutDown = false;
+    bool bMprisRegistered = false;
 };

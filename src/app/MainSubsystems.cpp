@@ -3,10 +3,6 @@
 #include "loading/LoadList.h"
 #include "runtime/DebugLog.h"
 
-void MainSubsystems::Play() {
-    DebugTrace("MainSubsystems::Play no player");
-}
-
 void MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
     if (!TheLoadList().AddFile(path, bDeleteOriginal)) {
         DebugTrace("MainSubsystems::QueueLoad not queued %s", path.c_str());
@@ -17,13 +13,9 @@ void MainSubsystems::StartWorkers() {
     StartLoadLists();
 }
 
-void MainSubsystems::StorePlaybackPosition() {}
-
 void MainSubsystems::CloseDock() {}
 
-void MainSubsystems::StopPedalsAndHotkeys() {}
-
-void MainSubsystems::StopPlayback() {}
+void MainSubsystems::StopPedals() {}
 
 void MainSubsystems::StopWorkers() {
     StopLoadLists();

@@ -3,15 +3,13 @@
 #include <string>
 
 // The parts of the program that the main window drives but that live in other subsystems:
-// playback, the load queue, the dock, pedals and hotkeys, the worker threads. Each
-// arrives with its own subsystem, which overrides its operations; until then an operation
-// writes a trace line and does nothing.
+// the load queue, the dock, the foot pedals, the worker threads. Each arrives with its own
+// subsystem, which overrides its operations; until then an operation writes a trace line or
+// does nothing.
 class MainSubsystems {
 public:
     virtual ~MainSubsystems() = default;
 
-    // Plays the selected dictation at the current speed.
-    virtual void Play();
     // Adds a load request to the persistent load list.
     virtual void QueueLoad(const std::string& path, bool bDeleteOriginal);
 
@@ -19,10 +17,8 @@ public:
     virtual void StartWorkers();
 
     // The shutdown steps, in the order the main window calls them.
-    virtual void StorePlaybackPosition();
     virtual void CloseDock();
-    virtual void StopPedalsAndHotkeys();
-    virtual void StopPlayback();
+    virtual void StopPedals();
     // The incoming loader, the load list and the speech-recognition list, 5000 ms each.
     virtual void StopWorkers();
 };

@@ -82,8 +82,10 @@ void TransportView::ConnectButtons() {
                                                             {kIdStart, &Transport::CmStart},
                                                             {kIdEnd, &Transport::CmEnd}};
     for (const auto& [id, handler] : clicks) {
-        connect(Widget<QPushButton>(id), &QPushButton::clicked, this,
-                [this, handler] { (transport.*handler)(); });
+        connect(Widget<QPushButton>(id), &QPushButton::clicked, this, [this, handler] {
+            (transport.*handler)();
+            EvJumped();
+        });
     }
     // Holding rewind or fast forward keeps the spool going; letting go ends it.
     const std::pair<int, void (Transport::*)()> presses[] = {{kIdRewind, &Transport::CmBack},
@@ -91,7 +93,10 @@ void TransportView::ConnectButtons() {
     for (const auto& [id, handler] : presses) {
         QPushButton* pButton = Widget<QPushButton>(id);
         connect(pButton, &QPushButton::pressed, this, [this, handler] { (transport.*handler)(); });
-        connect(pButton, &QPushButton::released, this, [this] { transport.CmBackFwdStop(); });
+        connect(pButton, &QPushButton::released, this, [this] {
+            transport.CmBackFwdStop();
+            EvJumped();
+        });
     }
 }
 
@@ -103,6 +108,7 @@ void TransportView::ConnectScrollBar(int id, void (Transport::*handler)(Transpor
             return;
         }
         (transport.*handler)(*code, pBar->sliderPosition());
+        EvJumped();
         // The bar shows what the transport made of the input, not the step the bar took.
         pBar->setSliderPosition(pBar->value());
     });
@@ -124,6 +130,9 @@ bool TransportView::OnCommand(int id) {
     for (const auto& [commandId, handler] : commands) {
         if (commandId == id) {
             (transport.*handler)();
+            if (id != kCmPlay) {
+                EvJumped();
+            }
             return true;
         }
     }
@@ -143,6 +152,24 @@ void TransportView::HoldButton(int id, bool bDown) {
 void TransportView::SetWarningHandler(
     std::function<void(const std::string&, const std::string&)> handler) {
     warningHandler = std::move(handler);
+}
+
+void TransportView::SetChangeHandlers(std::function<void()> stateChanged,
+                                      std::function<void()> jumped) {
+    stateChangedHandler = std::move(stateChanged);
+    jumpedHandler = std::move(jumped);
+}
+
+void TransportView::EvStateChanged() const {
+    if (stateChangedHandler) {
+        stateChangedHandler();
+    }
+}
+
+void TransportView::EvJumped() const {
+    if (jumpedHandler) {
+        jumpedHandler();
+    }
 }
 
 void TransportView::SetTimeText(const std::string& szText) {
@@ -167,6 +194,7 @@ void TransportView::SetSpeedScroll(int nValue) {
 
 void TransportView::SetPlayChecked(bool bChecked) {
     Widget<QPushButton>(kIdPlay)->setChecked(bChecked);
+    EvStateChanged();
 }
 
 void TransportView::EnableLevels(bool bEnable) {
@@ -182,6 +210,7 @@ void TransportView::EnableButtons(bool bEnable) {
     for (int id : kTransportButtonIds) {
         Widget<QPushButton>(id)->setEnabled(bEnable);
     }
+    EvStateChanged();
 }
 
 int TransportView::VolumeDB() {

@@ -47,6 +47,9 @@ public:
     void HoldButton(int id, bool bDown);
     // Where the warning goes instead of a message box (tests).
     void SetWarningHandler(std::function<void(const std::string&, const std::string&)> handler);
+    // Who hears that playback started or stopped or the dictation changed, and that the
+    // position jumped (any button, menu command or scroll-bar input other than play).
+    void SetChangeHandlers(std::function<void()> stateChanged, std::function<void()> jumped);
 
     // TransportDisplay
     void SetTimeText(const std::string& szText) override;
@@ -74,6 +77,8 @@ private:
     void ConnectScrollBar(int id, void (Transport::*handler)(TransportScroll, int));
     template <class T>
     T* Widget(int id) const;
+    void EvStateChanged() const;
+    void EvJumped() const;
 
     LDialog& window;
     LDBDisplay* pLevels;
@@ -81,5 +86,7 @@ private:
     QTimer* pSpeedTimer;
     LMCDisp channels;
     std::function<void(const std::string&, const std::string&)> warningHandler;
+    std::function<void()> stateChangedHandler;
+    std::function<void()> jumpedHandler;
     Transport transport;
 };

@@ -11,6 +11,8 @@ inline QApplication& TestApplication() {
     static char* argv[] = {szName, nullptr};
     static QApplication* pApplication = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The main window's media-player service must never reach the desktop's session bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvanta-tests-bus");
         return new QApplication(argc, argv);
     }();
     return *pApplication;
