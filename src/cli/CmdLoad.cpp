@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kQueuePollMs = 50;
+constexpr int kQueuePollMs = 5;
 
 // The main window's part for a load from the command line: progress on standard error. An
 // error is only flagged here (the notifier posts it under its own lock); the waiting loop

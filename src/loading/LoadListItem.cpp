@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -116,6 +117,22 @@ std::string NewRecordPath() {
     return FilePathCat(CurrentFolder(), szName);
 }
 
+// One chunk of a byte copy: bytes copied, 0 at the end, -1 on an error. The kernel copies
+// between the files itself where it can (no pass through this process's memory); across file
+// systems that refuse it, the chunk goes through the buffer.
+long CopyChunk(LFile& in, LFile& out, std::vector<char>& buffer) {
+    ssize_t nCopied =
+        copy_file_range(in.Handle(), nullptr, out.Handle(), nullptr, buffer.size(), 0);
+    if (nCopied >= 0) {
+        return long(nCopied);
+    }
+    long nRead = in.Read(buffer.data(), buffer.size());
+    if (nRead <= 0) {
+        return nRead;
+    }
+    return out.Write(buffer.data(), size_t(nRead)) == nRead ? nRead : -1;
+}
+
 int CopyBytes(LProcessController& controller, const std::string& szFrom, const std::string& szTo) {
     LFile in;
     LFile out;
@@ -133,12 +150,9 @@ int CopyBytes(LProcessController& controller, const std::string& szFrom, const s
             std::remove(szTo.c_str());
             return LPROCESS_STOPPED;
         }
-        long nRead = in.Read(buffer.data(), buffer.size());
-        if (nRead <= 0) {
-            return nRead == 0 ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
-        }
-        if (out.Write(buffer.data(), size_t(nRead)) != nRead) {
-            return LPROCESS_FAILED;
+        long nCopied = CopyChunk(in, out, buffer);
+        if (nCopied <= 0) {
+            return nCopied == 0 ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
         }
         dDone += dStep;
         controller.SetProgress(std::min(dDone, 1.0));
