@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "audio/LVector.h"
 #include "codecs/ByteOrder.h"
 #include "codecs/WaveHeader.h"
 #include "runtime/DebugLog.h"
@@ -12,7 +13,26 @@ namespace {
 
 constexpr int64_t kHeaderBytes = 46;
 
+// Whole 16-bit stores in the processor's order, which the compiler turns into vector code; byte
+// stores it does not.
+[[gnu::always_inline]] inline void To16Lanes(const int32_t* pIn, uint8_t* pOut, size_t nSamples) {
+    for (size_t i = 0; i < nSamples; ++i) {
+        const int16_t v = LSampleTo16(pIn[i]);
+        std::memcpy(pOut + 2 * i, &v, sizeof v);
+    }
+}
+
+void To16Narrow(const int32_t* pIn, uint8_t* pOut, size_t nSamples) {
+    To16Lanes(pIn, pOut, nSamples);
+}
+
 }  // namespace
+
+#if LVECTOR_WIDE_AVAILABLE
+LVECTOR_WIDE static void To16Wide(const int32_t* pIn, uint8_t* pOut, size_t nSamples) {
+    To16Lanes(pIn, pOut, nSamples);
+}
+#endif
 
 LSNKPCMFileBase::LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t iStartFrame,
                                  int nSampleBytes, int nChannels)
@@ -94,11 +114,8 @@ void LSNKPCM8File::Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) c
 
 void LSNKPCM16File::Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const {
     if constexpr (std::endian::native == std::endian::little) {
-        // Whole 16-bit stores, which the compiler turns into vector code; byte stores it does not.
-        for (size_t i = 0; i < nSamples; ++i) {
-            const int16_t v = LSampleTo16(pIn[i]);
-            std::memcpy(pOut + 2 * i, &v, sizeof v);
-        }
+        static const auto pTo16 = LBestKernel(To16Narrow, LVECTOR_IF_WIDE(To16Wide));
+        pTo16(pIn, pOut, nSamples);
     } else {
         for (size_t i = 0; i < nSamples; ++i) {
             WriteLE16(pOut + 2 * i, static_cast<uint16_t>(LSampleTo16(pIn[i])));
