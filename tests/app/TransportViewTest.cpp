@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <filesystem>
+#include <functional>
 
 #include "AppTestMain.h"
 #include "app/LDBDisplay.h"
@@ -187,6 +188,38 @@ TEST_F(TransportViewTest, ChannelsWindowChangesRestartPlaybackWithTheNewLevels) 
     Load(10000, 1);
     Logic().CmPlay();
     EXPECT_EQ(pView->Channels().Window(), nullptr);
+}
+
+// What the media-player service is told: each input, and whether it changed the state (play,
+// stop, dictation) and whether it jumped.
+TEST_F(TransportViewTest, ChangeHandlersHearOfStateChangesAndJumps) {
+    int nStateChanges = 0;
+    int nJumps = 0;
+    pView->SetChangeHandlers([&nStateChanges] { ++nStateChanges; }, [&nJumps] { ++nJumps; });
+    struct Case {
+        const char* szInput;
+        std::function<void()> input;
+        int nStateChanges;
+        int nJumps;
+    };
+    const Case cases[] = {
+        {"dictation", [this] { Load(10000); }, 1, 0},
+        {"play button", [this] { Button(201)->click(); }, 1, 0},
+        {"start button", [this] { Button(211)->click(); }, 0, 1},
+        {"end menu command", [this] { pView->OnCommand(kCmEnd); }, 0, 1},
+        {"stop button", [this] { Button(203)->click(); }, 1, 1},
+        {"position bar",
+         [this] { Bar(kIdPosition)->triggerAction(QAbstractSlider::SliderToMinimum); }, 0, 1},
+        {"rewind released", [this] { pView->HoldButton(212, false); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szInput);
+        nStateChanges = 0;
+        nJumps = 0;
+        c.input();
+        EXPECT_EQ(nStateChanges, c.nStateChanges);
+        EXPECT_EQ(nJumps, c.nJumps);
+    }
 }
 
 }  // namespace
