@@ -12,6 +12,7 @@ namespace {
 
 typedef int32_t Lanes4 __attribute__((vector_size(16)));
 typedef int32_t Lanes8 __attribute__((vector_size(32)));
+typedef int32_t Lanes16 __attribute__((vector_size(64)));
 
 // out = leaving x w + joining x (1 - w), a vector of samples at a time.
 template <class V>
@@ -50,8 +51,18 @@ LVECTOR_WIDE static void CrossFadeWide(const int32_t* pLeave, const int32_t* pJo
 }
 #endif
 
-LCrossFadeFunction LCrossFadeKernel(bool bWide) {
-    return LSelectKernel<LCrossFadeFunction>(bWide, CrossFadeNarrow,
+#if LVECTOR_WIDE_AVAILABLE
+LVECTOR_WIDEST static void CrossFadeWidest(const int32_t* pLeave, const int32_t* pJoin,
+                                           const int32_t* pWeight, int32_t* pOut, int32_t nCount) {
+    CrossFadeLanes<Lanes16>(pLeave, pJoin, pWeight, pOut, nCount);
+}
+#endif
+
+LCrossFadeFunction LCrossFadeKernel(int nLevel) {
+    if (nLevel >= 2) {
+        return LHasWidestVectors() ? LVECTOR_IF_WIDEST(CrossFadeWidest) : nullptr;
+    }
+    return LSelectKernel<LCrossFadeFunction>(nLevel == 1, CrossFadeNarrow,
                                              LVECTOR_IF_WIDE(CrossFadeWide));
 }
 
@@ -181,8 +192,10 @@ void LSRCSpeedChange::Refill() {
 }
 
 void LSRCSpeedChange::CrossFade(int32_t* pOut, int32_t nCount) {
+    // Sixteen lanes do twice the multiplications per instruction, which bound this loop.
     static const LCrossFadeFunction pFade =
-        LBestKernel(LCrossFadeKernel(false), LCrossFadeKernel(true));
+        LCrossFadeKernel(2) != nullptr ? LCrossFadeKernel(2)
+                                       : LBestKernel(LCrossFadeKernel(0), LCrossFadeKernel(1));
     pFade(buffer.data() + iOut, buffer.data() + iIn, window.data() + iX, pOut, nCount);
 }
 

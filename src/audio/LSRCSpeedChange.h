@@ -5,11 +5,11 @@
 #include "audio/LSoundSource.h"
 
 // The cross-fade loop: out = leaving x w + joining x (1 - w) with the 8.24 product, for the
-// baseline vector unit or (bWide) for the wide one where the processor has it (nullptr where
-// not). Both give the same output.
+// baseline vector unit (level 0), the wide one (1) or the widest (2) where the processor has it
+// (nullptr where not). All give the same output.
 using LCrossFadeFunction = void (*)(const int32_t* pLeave, const int32_t* pJoin,
                                     const int32_t* pWeight, int32_t* pOut, int32_t nCount);
-LCrossFadeFunction LCrossFadeKernel(bool bWide);
+LCrossFadeFunction LCrossFadeKernel(int nLevel);
 
 // Plays its inner source faster, slower or backwards without changing the pitch: the output is
 // cut into segments of about 11 ms, successive segments are taken from the input step samples

@@ -8,3 +8,12 @@ bool LHasWideVectors() {
     return false;
 #endif
 }
+
+bool LHasWidestVectors() {
+#if LVECTOR_WIDE_AVAILABLE
+    static const bool bWidest = LHasWideVectors() && __builtin_cpu_supports("avx512f");
+    return bWidest;
+#else
+    return false;
+#endif
+}

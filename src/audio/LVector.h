@@ -6,14 +6,20 @@
 #define LVECTOR_WIDE_AVAILABLE 1
 #define LVECTOR_WIDE __attribute__((target("avx2,fma")))
 #define LVECTOR_IF_WIDE(function) (function)
+// 16-lane integer vectors (AVX-512) for the loops that gain from them.
+#define LVECTOR_WIDEST __attribute__((target("avx512f,avx2,fma")))
+#define LVECTOR_IF_WIDEST(function) (function)
 #else
 #define LVECTOR_WIDE_AVAILABLE 0
 #define LVECTOR_WIDE
 #define LVECTOR_IF_WIDE(function) nullptr
+#define LVECTOR_WIDEST
+#define LVECTOR_IF_WIDEST(function) nullptr
 #endif
 
-// Whether this processor runs the wide build.
+// Whether this processor runs the wide build, and the widest one.
 bool LHasWideVectors();
+bool LHasWidestVectors();
 
 // The baseline kernel, or (bWide) the wide one where this processor runs it (nullptr where not).
 template <class Function>

@@ -238,14 +238,14 @@ TEST(SpeedChange, CrossFadeLoopsMatchTheScalarProduct) {
         weights[i] = weight(random);
         expected[i] = LProduct(leave[i], weights[i]) + LProduct(join[i], LGAIN_ONE - weights[i]);
     }
-    for (bool bWide : {false, true}) {
-        const LCrossFadeFunction pFade = LCrossFadeKernel(bWide);
+    for (int nLevel : {0, 1, 2}) {
+        const LCrossFadeFunction pFade = LCrossFadeKernel(nLevel);
         if (pFade == nullptr) {
-            continue;  // no wide vectors on this processor
+            continue;  // no vectors this wide on this processor
         }
         std::vector<int32_t> out(nCount);
         pFade(leave.data(), join.data(), weights.data(), out.data(), nCount);
-        EXPECT_EQ(out, expected) << bWide;
+        EXPECT_EQ(out, expected) << nLevel;
     }
 }
 
