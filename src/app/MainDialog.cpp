@@ -273,8 +273,9 @@ void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nIt
         }
         QString szText = QString::fromUtf8(pItems[i].szText);
         QAction* pAction = pDialog->AddCommand(pMenu, szText, pItems[i].id);
-        // The text after the tab names the key that runs the command.
-        if (szText.contains('\t')) {
+        // The text after the tab names the key that runs the command. The spool keys stay with
+        // the window's key handling, which sees their release as well and lets go of the button.
+        if (szText.contains('\t') && pItems[i].id != kCmRewind && pItems[i].id != kCmFastForward) {
             pAction->setShortcut(QKeySequence(szText.section('\t', 1)));
         }
     }

@@ -61,8 +61,6 @@ public:
     bool RunLockHeld() const { return pRunLock != nullptr; }
     FilesList& List() { return *pFilesList; }
     TransportView& Transport() { return *pTransport; }
-    // Null when there is no X server to grab keys on.
-    HotkeyHost* Hotkeys() const { return pHotkeys; }
     MprisService& Mpris() const { return *pMpris; }
 
     // RunArgumentsActions
@@ -171,6 +169,7 @@ private:
     // The player outlives the transport that listens to it.
     std::unique_ptr<TransportDevice> pSoundPlayer;
     std::unique_ptr<TransportView> pTransport;
+    // Null when there is no X server to grab keys on.
     HotkeyHost* pHotkeys = nullptr;
     MprisService* pMpris = nullptr;
     QToolBar* pToolbar = nullptr;

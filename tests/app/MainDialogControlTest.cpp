@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -109,25 +110,33 @@ TEST_F(MainDialogControlTest, HeldHotkeysPressTheSpoolButtonsUntilTheirRelease) 
 TEST_F(MainDialogControlTest, SpoolKeysSpoolUntilTheKeyComesUpNotOnItsRepeats) {
     struct Case {
         int key;
+        int idButton;
         bool (Transport::*spooling)() const;
     };
     const Case cases[] = {
-        {Qt::Key_F7, &Transport::Rewinding},
-        {Qt::Key_F8, &Transport::FastForwarding},
+        {Qt::Key_F7, TransportView::kIdRewind, &Transport::Rewinding},
+        {Qt::Key_F8, TransportView::kIdFastForward, &Transport::FastForwarding},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Logic().SetPosition(4000);
         SendKey(QEvent::KeyPress, c.key);
         EXPECT_TRUE((Logic().*c.spooling)());
+        EXPECT_TRUE(ButtonDown(c.idButton));
         SendKey(QEvent::KeyRelease, c.key, true);
         SendKey(QEvent::KeyPress, c.key, true);
         EXPECT_TRUE((Logic().*c.spooling)());
         EXPECT_EQ(pDevice->nStarts, 1);
         SendKey(QEvent::KeyRelease, c.key);
         EXPECT_FALSE((Logic().*c.spooling)());
+        EXPECT_FALSE(ButtonDown(c.idButton));
         EXPECT_FALSE(Logic().IsPlaying());
         pDevice->nStarts = 0;
+    }
+    // A menu shortcut would take the press away from the window's key handling.
+    for (int id : {kCmRewind, kCmFastForward}) {
+        EXPECT_TRUE(pDialog->Commands(id).front()->shortcut().isEmpty());
+        EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
 }
 
