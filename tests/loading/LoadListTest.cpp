@@ -155,7 +155,8 @@ TEST_F(LoadListTest, CompressedWaveAndMp3AreDecodedToPcm) {
 }
 
 TEST_F(LoadListTest, WaveWithoutCodecReportsTheCodecMessageAndStaysIncomplete) {
-    std::string szBytes = PcmWave(env.data() + "/scratch.wav", 8000, 1, 100);
+    std::string szBytes = PcmWave(DataFolder() + "/scratch.wav", 8000, 1, 100);
+    ASSERT_GT(szBytes.size(), 44u);
     szBytes[20] = char(0x99);  // an unknown format tag
     std::string szPath = Put("odd.wav", szBytes);
     EXPECT_EQ(Load(szPath), LPROCESS_FAILED);
@@ -169,7 +170,8 @@ TEST_F(LoadListTest, WaveWithoutCodecReportsTheCodecMessageAndStaysIncomplete) {
 }
 
 TEST_F(LoadListTest, DctContainersLoadPlainAndEncrypted) {
-    std::string szTrack = PcmWave(env.data() + "/track.wav", 8000, 1, 4000);
+    std::string szTrack = PcmWave(DataFolder() + "/track.wav", 8000, 1, 4000);
+    ASSERT_GT(szTrack.size(), 44u);
     DCTKey key;
     ASSERT_TRUE(key.Set("open sesame"));
     SettingsWriteString(SettingsFile(), "encrypt", "key4711", "open sesame");
