@@ -5,12 +5,8 @@
 #include <functional>
 #include <string>
 
-// The sound player has a member named "slots", which Qt's keyword macro would swallow.
-#pragma push_macro("slots")
-#undef slots
 #include "transport/HotkeyDispatcher.h"
 #include "transport/HotkeyX11.h"
-#pragma pop_macro("slots")
 
 class QSocketNotifier;
 

@@ -5,11 +5,7 @@
 
 #include "app/ChannelsWindow.h"
 
-// The sound player has a member named "slots", which Qt's keyword macro would swallow.
-#pragma push_macro("slots")
-#undef slots
 #include "transport/Transport.h"
-#pragma pop_macro("slots")
 
 class LDialog;
 class LDBDisplay;

@@ -114,7 +114,7 @@ bool LSoundPlayer::OpenDevice() {
 
 void LSoundPlayer::PrepareSlots() {
     for (int i = 0; i < LSOUNDPLAYER_BUFFERS; ++i) {
-        Slot& slot = slots[i];
+        Slot& slot = ringSlots[i];
         slot.nCapacity = static_cast<uint32_t>(2 * nChannels * nFramesPerBuffer);
         slot.header.pData =
             bufferMemory.data() + static_cast<size_t>(i) * nChannels * nFramesPerBuffer;
@@ -151,7 +151,7 @@ void LSoundPlayer::ReleasePlayback() {
 void LSoundPlayer::UnprepareSlots() {
     // One budget for all the headers: a device that keeps holding buffers cannot stall Stop.
     int nBudgetMs = 1000;
-    for (Slot& slot : slots) {
+    for (Slot& slot : ringSlots) {
         slot.header.nLength = slot.nCapacity;
         while (pDevice->Unprepare(slot.header) == LSoundUnprepare::StillPlaying) {
             if (nBudgetMs <= 0) {
@@ -175,7 +175,7 @@ void LSoundPlayer::Seek(int32_t iFrame) {
     {
         std::lock_guard lock(mutex);
         pDevice->Reset();
-        for (Slot& slot : slots) {
+        for (Slot& slot : ringSlots) {
             slot.header.uUser = LSOUNDPLAYER_NO_REPORT;
         }
         pSource->Seek(iFrame);
@@ -196,7 +196,7 @@ void LSoundPlayer::ThreadFunction() {
         deviceEvent.Reset();
         std::unique_lock lock(mutex);
         AdoptPriority();
-        Slot& slot = slots[iRing];
+        Slot& slot = ringSlots[iRing];
         if ((slot.header.uFlags.load() & LSOUND_BUFFER_DONE) != 0) {
             nFails = 0;
             if (!ServeSlot(slot, lock)) {
@@ -329,7 +329,7 @@ void LSoundPlayer::AdoptPriority() {
 
 uint32_t LSoundPlayer::QueuedBytes() const {
     uint32_t nBytes = 0;
-    for (const Slot& slot : slots) {
+    for (const Slot& slot : ringSlots) {
         if ((slot.header.uFlags.load() & LSOUND_BUFFER_DONE) == 0) {
             nBytes += slot.header.nLength;
         }
@@ -338,7 +338,7 @@ uint32_t LSoundPlayer::QueuedBytes() const {
 }
 
 bool LSoundPlayer::AllReturned() const {
-    return std::all_of(slots.begin(), slots.end(), [](const Slot& slot) {
+    return std::all_of(ringSlots.begin(), ringSlots.end(), [](const Slot& slot) {
         return (slot.header.uFlags.load() & LSOUND_BUFFER_DONE) != 0;
     });
 }

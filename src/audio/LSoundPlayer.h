@@ -134,7 +134,7 @@ private:
     std::unique_ptr<LSoundOutDevice> pDevice;
     int32_t nFramesPerBuffer = 0;
     int nChannels = 1;
-    std::array<Slot, LSOUNDPLAYER_BUFFERS> slots;
+    std::array<Slot, LSOUNDPLAYER_BUFFERS> ringSlots;
     int iRing = 0;
     uint32_t nSeeks = 0;          // counts seeks, so a wait without the lock sees one
     bool bLowerPriority = false;  // a seek asks the worker to drop back to low priority
