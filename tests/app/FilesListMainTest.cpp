@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using listtest::RecordSpec;
+using listtest::RecordFixture;
 using listtest::WriteRecord;
 
 // The list inside the main window, driven by command-line options as a later start sends them.
@@ -31,12 +31,12 @@ protected:
         setenv("XDG_CONFIG_HOME", (szRoot + "/config").c_str(), 1);
         DataFoldersReset();
         for (const char* base : {"00000001", "00000002"}) {
-            RecordSpec spec;
-            spec.szBase = base;
-            spec.keys = {{"name", std::string("rec") + base},
-                         {"loadfile", std::string("/in/") + base + ".WAV"}};
-            spec.nWavFrames = 800;
-            WriteRecord(CurrentFolder(), spec);
+            RecordFixture fixture;
+            fixture.szBase = base;
+            fixture.keys = {{"name", std::string("rec") + base},
+                            {"loadfile", std::string("/in/") + base + ".WAV"}};
+            fixture.nWavFrames = 800;
+            WriteRecord(CurrentFolder(), fixture);
         }
     }
     ~FilesListMainTest() override {
@@ -77,10 +77,10 @@ TEST_F(FilesListMainTest, WindowShowsTheListAndOptionsActOnIt) {
 TEST_F(FilesListMainTest, LoaderThreadAnnouncesANewRecord) {
     MainDialog dialog;
     Settle(dialog);
-    RecordSpec spec;
-    spec.szBase = "00000003";
-    spec.keys = {{"name", "arrived"}};
-    listtest::InOtherProcess([&] { WriteRecord(CurrentFolder(), spec); });
+    RecordFixture fixture;
+    fixture.szBase = "00000003";
+    fixture.keys = {{"name", "arrived"}};
+    listtest::InOtherProcess([&] { WriteRecord(CurrentFolder(), fixture); });
 
     std::atomic<bool> bDone{false};
     bool bHandled = false;

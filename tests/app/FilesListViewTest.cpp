@@ -20,19 +20,19 @@
 namespace {
 
 using listtest::InOtherProcess;
-using listtest::RecordSpec;
+using listtest::RecordFixture;
 using listtest::WriteRecord;
 namespace fs = std::filesystem;
 
 constexpr long kDay = 1700000000;
 
-RecordSpec Record(const std::string& base, const std::string& name, const std::string& sender,
-                  long date) {
-    RecordSpec spec;
-    spec.szBase = base;
-    spec.keys = {{"name", name}, {"sendername", sender}, {"date", std::to_string(date)}};
-    spec.nWavFrames = 8000;
-    return spec;
+RecordFixture Record(const std::string& base, const std::string& name, const std::string& sender,
+                     long date) {
+    RecordFixture fixture;
+    fixture.szBase = base;
+    fixture.keys = {{"name", name}, {"sendername", sender}, {"date", std::to_string(date)}};
+    fixture.nWavFrames = 8000;
+    return fixture;
 }
 
 class FilesListViewTest : public listtest::ListTest {
@@ -48,7 +48,7 @@ protected:
     void WriteThree() {
         InOtherProcess([&] {
             WriteRecord(Current(), Record("00000001", "beta", "Carol", kDay + 20));
-            RecordSpec alpha = Record("00000002", "alpha", "Bob", kDay + 10);
+            RecordFixture alpha = Record("00000002", "alpha", "Bob", kDay + 10);
             alpha.attachments = {"memo.doc"};
             WriteRecord(Current(), alpha);
             WriteRecord(Current(), Record("00000003", "Gamma", "alice", kDay + 30));
@@ -253,10 +253,10 @@ TEST_F(FilesListViewTest, ArrivalSoundPlaysOnTheConfiguredDevice) {
 
 TEST_F(FilesListViewTest, SavedContainerCarriesTheRecord) {
     InOtherProcess([&] {
-        RecordSpec spec = Record("00000004", "Letter to Smith", "Carol", kDay);
-        spec.keys["number"] = "12";
-        spec.szNotes = std::string("notes\0", 6);
-        WriteRecord(Current(), spec);
+        RecordFixture fixture = Record("00000004", "Letter to Smith", "Carol", kDay);
+        fixture.keys["number"] = "12";
+        fixture.szNotes = std::string("notes\0", 6);
+        WriteRecord(Current(), fixture);
     });
     QWidget window;
     FilesListWindowHost windowHost(&window);

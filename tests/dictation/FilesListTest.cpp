@@ -12,22 +12,23 @@ namespace {
 using listtest::InOtherProcess;
 using listtest::ListTest;
 using listtest::ReadBytes;
-using listtest::RecordSpec;
+using listtest::RecordFixture;
 using listtest::WriteBytes;
 using listtest::WriteRecord;
 namespace fs = std::filesystem;
 
 constexpr long kDay = 1700000000;
 
-RecordSpec Record(const std::string& base, const std::string& name, long date, int priority = 50) {
-    RecordSpec spec;
-    spec.szBase = base;
-    spec.keys = {{"name", name},
-                 {"date", std::to_string(date)},
-                 {"priority", std::to_string(priority)},
-                 {"sendername", "Sender " + name}};
-    spec.nWavFrames = 8000 * 5;
-    return spec;
+RecordFixture Record(const std::string& base, const std::string& name, long date,
+                     int priority = 50) {
+    RecordFixture fixture;
+    fixture.szBase = base;
+    fixture.keys = {{"name", name},
+                    {"date", std::to_string(date)},
+                    {"priority", std::to_string(priority)},
+                    {"sendername", "Sender " + name}};
+    fixture.nWavFrames = 8000 * 5;
+    return fixture;
 }
 
 class FilesListTest : public ListTest {
@@ -46,12 +47,12 @@ protected:
 
 TEST_F(FilesListTest, RecordsFromAnotherProcessShowTheirColumns) {
     InOtherProcess([&] {
-        RecordSpec spec = Record("00000010", "Letter to Smith", kDay, 80);
-        spec.nWavFrames = 8000 * 65 + 4000;
-        spec.szNotes = std::string("first\r\nsecond\0", 14);
-        spec.attachments = {"letter.doc"};
-        WriteRecord(Current(), spec);
-        RecordSpec bare;
+        RecordFixture fixture = Record("00000010", "Letter to Smith", kDay, 80);
+        fixture.nWavFrames = 8000 * 65 + 4000;
+        fixture.szNotes = std::string("first\r\nsecond\0", 14);
+        fixture.attachments = {"letter.doc"};
+        WriteRecord(Current(), fixture);
+        RecordFixture bare;
         bare.szBase = "00000011";
         WriteRecord(Current(), bare);
     });
@@ -222,9 +223,9 @@ TEST_F(FilesListTest, DeleteAsksAndRemovesOnlyTheSelectedDictations) {
 
 TEST_F(FilesListTest, DoneMovesEveryFileAndPurgesOldOnes) {
     InOtherProcess([&] {
-        RecordSpec spec = Record("00000005", "to be done", kDay);
-        spec.attachments = {"memo.doc"};
-        WriteRecord(Current(), spec);
+        RecordFixture fixture = Record("00000005", "to be done", kDay);
+        fixture.attachments = {"memo.doc"};
+        WriteRecord(Current(), fixture);
         WriteRecord(Current(), Record("00000006", "stays", kDay));
     });
     WriteBytes(Done() / "ancient.wav", "x");
@@ -254,10 +255,10 @@ TEST_F(FilesListTest, DoneMovesEveryFileAndPurgesOldOnes) {
 
 TEST_F(FilesListTest, DispatchCancelledAtTheFirstRowMovesNothing) {
     InOtherProcess([&] {
-        RecordSpec spec = Record("00000001", "first", kDay);
-        spec.keys["senderemail"] = "author@example.org";
-        spec.attachments = {"a.doc", "b.doc"};
-        WriteRecord(Current(), spec);
+        RecordFixture fixture = Record("00000001", "first", kDay);
+        fixture.keys["senderemail"] = "author@example.org";
+        fixture.attachments = {"a.doc", "b.doc"};
+        WriteRecord(Current(), fixture);
         WriteRecord(Current(), Record("00000002", "second", kDay));
     });
     list->SetupFilesList();
@@ -284,13 +285,13 @@ TEST_F(FilesListTest, DispatchCancelledAtTheFirstRowMovesNothing) {
 
 TEST_F(FilesListTest, SelectByLoadFile) {
     InOtherProcess([&] {
-        RecordSpec one = Record("00000001", "one", kDay);
+        RecordFixture one = Record("00000001", "one", kDay);
         one.keys["loadfile"] = "/incoming/Letter.DCT";
         WriteRecord(Current(), one);
-        RecordSpec two = Record("00000002", "two", kDay);
+        RecordFixture two = Record("00000002", "two", kDay);
         two.keys["loadfile"] = "/incoming/letter.dct";
         WriteRecord(Current(), two);
-        RecordSpec three = Record("00000003", "three", kDay);
+        RecordFixture three = Record("00000003", "three", kDay);
         three.keys["loadfile"] = "/incoming/other.wav";
         WriteRecord(Current(), three);
     });
@@ -323,7 +324,7 @@ TEST_F(FilesListTest, AddAndLoadCompleteFromALoader) {
     SettingsWriteBool(Settings().string(), "settings", "playsnd", true);
     SettingsWriteString(Settings().string(), "settings", "playsndwav", "/sounds/ding.wav");
 
-    RecordSpec growing = Record("00000020", "growing", kDay);
+    RecordFixture growing = Record("00000020", "growing", kDay);
     growing.nWavFrames = 8000;
     InOtherProcess([&] { WriteRecord(Current(), growing); });
     list->EvAdd(Dat("00000020"));
@@ -349,15 +350,15 @@ TEST_F(FilesListTest, AddAndLoadCompleteFromALoader) {
 
 TEST_F(FilesListTest, RecoverNoticeAsksForEveryMatchingRecord) {
     InOtherProcess([&] {
-        RecordSpec match = Record("00000001", "Contract", kDay);
+        RecordFixture match = Record("00000001", "Contract", kDay);
         match.keys["senderid"] = "42";
         match.keys["number"] = "7";
         match.keys["sendername"] = "Dr. Jones";
         WriteRecord(Current(), match);
-        RecordSpec anonymous = Record("00000002", "Memo", kDay);
+        RecordFixture anonymous = Record("00000002", "Memo", kDay);
         anonymous.keys = {{"name", "Memo"}, {"senderid", "42"}, {"number", "7"}};
         WriteRecord(Current(), anonymous);
-        RecordSpec other = Record("00000003", "Other", kDay);
+        RecordFixture other = Record("00000003", "Other", kDay);
         other.keys["senderid"] = "42";
         other.keys["number"] = "8";
         WriteRecord(Current(), other);

@@ -21,7 +21,7 @@ namespace listtest {
 
 namespace fs = std::filesystem;
 
-struct RecordSpec {
+struct RecordFixture {
     std::string szBase;
     std::map<std::string, std::string> keys;  // section "file"
     long nWavFrames = -1;                     // no B.wav when negative
@@ -64,25 +64,25 @@ inline void WriteTestWav(const fs::path& path, long frames, uint32_t rate = 8000
     WriteBytes(path, wav);
 }
 
-inline void WriteRecord(const fs::path& folder, const RecordSpec& spec) {
+inline void WriteRecord(const fs::path& folder, const RecordFixture& fixture) {
     std::string text = "[file]\n";
-    for (const auto& [key, value] : spec.keys) {
+    for (const auto& [key, value] : fixture.keys) {
         text += key + "=" + value + "\n";
     }
-    if (!spec.attachments.empty()) {
-        text += "[attachments]\ncount=" + std::to_string(spec.attachments.size()) + "\n";
-        for (size_t i = 0; i < spec.attachments.size(); ++i) {
-            text += std::to_string(i) + "=" + spec.attachments[i] + "\n";
-            WriteBytes(folder / (spec.szBase + spec.attachments[i]), "attached");
+    if (!fixture.attachments.empty()) {
+        text += "[attachments]\ncount=" + std::to_string(fixture.attachments.size()) + "\n";
+        for (size_t i = 0; i < fixture.attachments.size(); ++i) {
+            text += std::to_string(i) + "=" + fixture.attachments[i] + "\n";
+            WriteBytes(folder / (fixture.szBase + fixture.attachments[i]), "attached");
         }
     }
-    if (spec.nWavFrames >= 0) {
-        WriteTestWav(folder / (spec.szBase + ".wav"), spec.nWavFrames);
+    if (fixture.nWavFrames >= 0) {
+        WriteTestWav(folder / (fixture.szBase + ".wav"), fixture.nWavFrames);
     }
-    if (!spec.szNotes.empty()) {
-        WriteBytes(folder / (spec.szBase + ".txt"), spec.szNotes);
+    if (!fixture.szNotes.empty()) {
+        WriteBytes(folder / (fixture.szBase + ".txt"), fixture.szNotes);
     }
-    WriteBytes(folder / (spec.szBase + ".dat"), text);
+    WriteBytes(folder / (fixture.szBase + ".dat"), text);
 }
 
 // Runs work in a child process, as a loader of another program would write records.
