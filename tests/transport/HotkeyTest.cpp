@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kVkF5 = 0x74;
-constexpr uint32_t kVkF7 = 0x76;
 
 std::string ReadKeys(const std::string& file, const std::string& key) {
     return SettingsReadString(file, "keys", key, "<missing>");
