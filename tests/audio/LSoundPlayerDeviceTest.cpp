@@ -17,28 +17,18 @@ namespace {
 
 constexpr int nRate = 16000;
 
-class PlayerDeviceTest : public ::testing::Test {
+class PlayerDeviceTest : public PulseSinkTest {
 protected:
-    static void SetUpTestSuite() { pPulse = new PulseNullSink; }
-    static void TearDownTestSuite() {
-        delete pPulse;
-        pPulse = nullptr;
-    }
     void SetUp() override {
-        if (!pPulse->Running()) {
-            GTEST_SKIP() << "pulseaudio could not be started: " << pPulse->Log();
-        }
+        PulseSinkTest::SetUp();
         player.SetListener(&listener, 3);
     }
     std::string RecordingPath() const { return pPulse->Dir() + "/monitor.raw"; }
 
-    static PulseNullSink* pPulse;
     LNotifyQueue queue;
     RecordingListener listener;
     LSoundPlayer player{nullptr, &queue};
 };
-
-PulseNullSink* PlayerDeviceTest::pPulse = nullptr;
 
 std::vector<int32_t> ChainUnits(const std::vector<int16_t>& values) {
     std::vector<int32_t> samples(values.size());

@@ -24,19 +24,8 @@ struct Result {
     std::string szOut;
 };
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public PulseSinkTest {
 protected:
-    static void SetUpTestSuite() { pPulse = new PulseNullSink; }
-    static void TearDownTestSuite() {
-        delete pPulse;
-        pPulse = nullptr;
-    }
-    void SetUp() override {
-        if (!pPulse->Running()) {
-            GTEST_SKIP() << "pulseaudio could not be started: " << pPulse->Log();
-        }
-    }
-
     std::string Path(const std::string& szName) const { return pPulse->Dir() + "/" + szName; }
 
     // The program as a user runs it, with this test's sound server and its own data folders.
@@ -69,11 +58,7 @@ protected:
         std::transform(values.begin(), values.end(), samples.begin(), LSampleFrom16);
         sink.Write(samples.data(), static_cast<int32_t>(samples.size()));
     }
-
-    static PulseNullSink* pPulse;
 };
-
-PulseNullSink* PlayTest::pPulse = nullptr;
 
 TEST_F(PlayTest, DevicesListsOutputsAndInputsWithTheirNumbers) {
     const Result result = Run("devices");

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -193,3 +195,20 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
     }
     return best;
 }
+
+// One daemon per test suite; a test skips only when pulseaudio cannot start at all.
+class PulseSinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pPulse = new PulseNullSink; }
+    static void TearDownTestSuite() {
+        delete pPulse;
+        pPulse = nullptr;
+    }
+    void SetUp() override {
+        if (!pPulse->Running()) {
+            GTEST_SKIP() << "pulseaudio could not be started: " << pPulse->Log();
+        }
+    }
+
+    static inline PulseNullSink* pPulse = nullptr;
+};
