@@ -1,9 +1,7 @@
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "cli/CliOutput.h"
@@ -16,7 +14,7 @@
 
 namespace {
 
-constexpr int kQueuePollMs = 5;
+constexpr int kErrorPollMs = 20;
 
 // The main window's part for a load from the command line: progress on standard error. An
 // error is only flagged here (the notifier posts it under its own lock); the waiting loop
@@ -82,9 +80,8 @@ int LoadHere(const LoadArgs& args) {
             nExit = kExitUnusable;
         }
     }
-    while (TheLoadList().IsRunning()) {
+    while (!TheLoadList().WaitEnded(kErrorPollMs)) {
         window.PrintPendingError();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kQueuePollMs));
     }
     window.PrintPendingError();
     StopLoadLists();

@@ -30,7 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kCopyChunk = 32768;
+// A kernel copy call of a few megabytes takes a few milliseconds, so a cancel and the
+// progress bar stay prompt; copies through this process's memory go in smaller pieces.
+constexpr size_t kKernelCopyChunk = size_t(4) << 20;
+constexpr size_t kBufferCopyChunk = 65536;
 constexpr int kRecordNumberModulo = 100000000;
 
 constexpr const char* kCodecMessage =
@@ -122,7 +125,7 @@ std::string NewRecordPath() {
 // systems that refuse it, the chunk goes through the buffer.
 long CopyChunk(LFile& in, LFile& out, std::vector<char>& buffer) {
     ssize_t nCopied =
-        copy_file_range(in.Handle(), nullptr, out.Handle(), nullptr, buffer.size(), 0);
+        copy_file_range(in.Handle(), nullptr, out.Handle(), nullptr, kKernelCopyChunk, 0);
     if (nCopied >= 0) {
         return long(nCopied);
     }
@@ -140,10 +143,9 @@ int CopyBytes(LProcessController& controller, const std::string& szFrom, const s
         !out.Open(szTo, LFILE_WRITE, LFILE_SHARE_NONE, LFileDisposition::CreateAlways)) {
         return LPROCESS_FAILED;
     }
-    const double dStep =
-        double(kCopyChunk) / double(std::max<long long>(in.GetFileSizeBytes(), kCopyChunk));
-    std::vector<char> buffer(kCopyChunk);
-    double dDone = 0;
+    const double dTotal = double(std::max<long long>(in.GetFileSizeBytes(), 1));
+    std::vector<char> buffer(kBufferCopyChunk);
+    long long nDone = 0;
     for (;;) {
         if (controller.IsStopped()) {
             out.Close();
@@ -154,8 +156,8 @@ int CopyBytes(LProcessController& controller, const std::string& szFrom, const s
         if (nCopied <= 0) {
             return nCopied == 0 ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
         }
-        dDone += dStep;
-        controller.SetProgress(std::min(dDone, 1.0));
+        nDone += nCopied;
+        controller.SetProgress(std::min(double(nDone) / dTotal, 1.0));
     }
 }
 

@@ -49,6 +49,17 @@ int OpenFlags(unsigned access, LFileDisposition disposition) {
     return flags;
 }
 
+// Empties a file opened for rewriting. An already empty file is left alone: ext4 writes a file
+// out when it is closed after a truncation to zero (its guard for programs that rewrite in place),
+// which would make every freshly created copy wait for the disk.
+bool EmptyFile(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && status.st_size == 0) {
+        return true;
+    }
+    return ftruncate(fd, 0) == 0;
+}
+
 LFileError ErrorFor(int error) {
     switch (error) {
         case ENOENT:
@@ -137,7 +148,7 @@ bool LFile::Open(const std::string& path, unsigned access, unsigned sharing,
     }
     if ((disposition == LFileDisposition::CreateAlways ||
          disposition == LFileDisposition::TruncateExisting) &&
-        ftruncate(fd, 0) != 0) {
+        !EmptyFile(fd)) {
         error_ = ErrorFor(errno);
         CloseNoCancel(fd);
         return false;

@@ -121,6 +121,14 @@ bool LThread::Start(int priority) {
     return true;
 }
 
+bool LThread::WaitEnded(int ms) {
+    std::lock_guard lock(startMutex_);
+    if (hasThread_ && JoinWithin(thread_, std::max(ms, 0))) {
+        hasThread_ = false;
+    }
+    return !hasThread_;
+}
+
 void LThread::StopThreadTimed(int ms) {
     if (!hasThread_) {
         return;

@@ -50,6 +50,10 @@ public:
     // the owner.
     void StopThreadTimed(int ms);
 
+    // Waits up to `ms` for the body to return by itself (no stop signal) and reaps the thread;
+    // answers whether no thread runs afterwards. Called only by the owner.
+    bool WaitEnded(int ms);
+
     // True from just before the thread is created until its body has returned or it was
     // cancelled.
     bool IsRunning() const;

@@ -68,6 +68,24 @@ TEST(LThread, StartAfterTheBodyReturnedStartsAgainWithTheSignalReset) {
     EXPECT_FALSE(thread.sawStopSet);
 }
 
+TEST(LThread, WaitEndedReturnsOnlyWhenTheBodyHasReturnedByItself) {
+    CountingThread looping(true);
+    EXPECT_TRUE(looping.WaitEnded(0));  // never started
+    ASSERT_TRUE(looping.Start(LTHREAD_PRIORITY_NORMAL));
+    EXPECT_FALSE(looping.WaitEnded(50));
+    EXPECT_TRUE(looping.IsRunning());
+    EXPECT_FALSE(looping.StopSignal().Test());
+
+    CountingThread once(false);
+    ASSERT_TRUE(once.Start(LTHREAD_PRIORITY_NORMAL));
+    ASSERT_TRUE(once.WaitEnded(5000));
+    EXPECT_FALSE(once.IsRunning());
+    EXPECT_EQ(once.runs, 1);
+    ASSERT_TRUE(once.Start(LTHREAD_PRIORITY_NORMAL));  // a reaped thread starts again
+    ASSERT_TRUE(once.WaitEnded(5000));
+    EXPECT_EQ(once.runs, 2);
+}
+
 std::atomic<bool> unwound{false};
 
 // Never looks at its stop signal, but sleeps: a cancellation point.
