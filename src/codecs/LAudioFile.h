@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A binary file for the audio sources and sinks, over the C library's streams. Reads go on
 // after the end of the file, so a source can follow a file that another writer still extends;
-// every write reaches the file before Write returns, so such a reader sees it.
+// every write reaches the file before Write returns, so such a reader sees it. A read-only file
+// reads ahead in large blocks; a seek drops what was read ahead, so a reader that seeks back to
+// a part another writer rewrites (a header's size field) reads it anew.
 class LAudioFile {
 public:
     enum Mode {
@@ -36,7 +39,16 @@ public:
     bool Truncate(int64_t nSize);
 
 private:
+    size_t ReadAhead(uint8_t* pBuffer, size_t nBytes);
+    size_t TakeReadAhead(uint8_t* pBuffer, size_t nBytes);
+
     std::FILE* pFile = nullptr;
     std::string szPath;
     bool bWritable = false;
+    // Read ahead of a read-only file: file bytes [nAheadStart, nAheadStart + nAheadBytes), of
+    // which the first nAheadUsed were handed out. The stream stands at the end of the block.
+    std::vector<uint8_t> ahead;
+    int64_t nAheadStart = 0;
+    size_t nAheadBytes = 0;
+    size_t nAheadUsed = 0;
 };
