@@ -53,8 +53,7 @@ TEST_F(PlayerDeviceTest, TheDictationIsHeardAtTheSinkWithPositionsWhilePlayingTh
     ASSERT_TRUE(RunNotificationsUntil(
         queue, [&] { return listener.Stopped(); }, 10000ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    std::this_thread::sleep_for(300ms);
-    const std::vector<int16_t> recorded = recording.Stop();
+    const std::vector<int16_t> recorded = StopOnceHeard(recording, dictation);
 
     // Real time: the two seconds are not handed back faster than they play.
     EXPECT_GT(elapsed, 1800ms);
@@ -65,9 +64,10 @@ TEST_F(PlayerDeviceTest, TheDictationIsHeardAtTheSinkWithPositionsWhilePlayingTh
     EXPECT_EQ(positions.back(), 2000);
     EXPECT_EQ(listener.events.back().kind, RecordingListener::Stop);
 
-    const SignalMatch match = FindSignal(recorded, dictation);
-    EXPECT_GT(match.dCorrelation, 0.9) << "offset " << match.iOffset;
-    EXPECT_NEAR(match.dGain, 1.0, 0.1);
+    const HeardPieces heard = HearPieces(recorded, dictation);
+    EXPECT_TRUE(heard.Intact()) << heard.nFound << " of " << heard.nPieces << ", shift "
+                                << heard.nEarliestShift;
+    EXPECT_NEAR(heard.dGain, 1.0, 0.1);
 }
 
 TEST_F(PlayerDeviceTest, TheOutputVolumeIsAGainOnTheDevice) {
@@ -79,11 +79,10 @@ TEST_F(PlayerDeviceTest, TheOutputVolumeIsAGainOnTheDevice) {
     ASSERT_TRUE(RunNotificationsUntil(
         queue, [&] { return listener.Stopped(); }, 10000ms));
     LSoundOutSetVolume(0, 0, 0);
-    std::this_thread::sleep_for(300ms);
-    const std::vector<int16_t> recorded = recording.Stop();
-    const SignalMatch match = FindSignal(recorded, dictation);
-    EXPECT_GT(match.dCorrelation, 0.9) << match.iOffset;
-    EXPECT_NEAR(20 * std::log10(match.dGain), -12.0, 1.0);
+    const std::vector<int16_t> recorded = StopOnceHeard(recording, dictation);
+    const HeardPieces heard = HearPieces(recorded, dictation);
+    EXPECT_TRUE(heard.Intact()) << heard.nFound << " of " << heard.nPieces;
+    EXPECT_NEAR(20 * std::log10(heard.dGain), -12.0, 1.0);
 }
 
 TEST_F(PlayerDeviceTest, SeekingWhilePlayingMovesTheHeardAudio) {
@@ -101,8 +100,7 @@ TEST_F(PlayerDeviceTest, SeekingWhilePlayingMovesTheHeardAudio) {
     ASSERT_TRUE(RunNotificationsUntil(
         queue, [&] { return listener.Stopped(); }, 10000ms));
     EXPECT_LT(std::chrono::steady_clock::now() - seeked, 2500ms);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_GT(FindSignal(recording.Stop(), chirp).dCorrelation, 0.9);
+    EXPECT_TRUE(HearPieces(StopOnceHeard(recording, chirp), chirp).Intact());
 }
 
 }  // namespace

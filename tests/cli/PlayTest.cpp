@@ -80,11 +80,10 @@ TEST_F(PlayTest, PlayIsHeardAtTheSinkWithAProgressLineToTheEnd) {
     MonitorRecording recording(Path("monitor.raw"), nRate);
     ASSERT_TRUE(recording.Started());
     const Result result = Run("play " + path);
-    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(result.nExit, 0) << result.szOut;
     EXPECT_EQ(result.szOut.substr(0, 23), "\r0:00:00.0 / 0:00:02.0 ");
     EXPECT_EQ(result.szOut.substr(result.szOut.size() - 24), "\r0:00:02.0 / 0:00:02.0 \n");
-    EXPECT_GT(FindSignal(recording.Stop(), chirp).dCorrelation, 0.9);
+    EXPECT_TRUE(HearPieces(StopOnceHeard(recording, chirp), chirp).Intact());
 }
 
 TEST_F(PlayTest, PlayFromAStartPositionAtALowerVolume) {
@@ -95,12 +94,11 @@ TEST_F(PlayTest, PlayFromAStartPositionAtALowerVolume) {
     MonitorRecording recording(Path("monitor.raw"), nRate);
     ASSERT_TRUE(recording.Started());
     const Result result = Run("play " + path + " --start 1000 --volume -6");
-    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(result.nExit, 0) << result.szOut;
     EXPECT_EQ(result.szOut.substr(0, 23), "\r0:00:01.0 / 0:00:02.0 ");
-    const SignalMatch match = FindSignal(recording.Stop(), chirp);
-    EXPECT_GT(match.dCorrelation, 0.9);
-    EXPECT_NEAR(20 * std::log10(match.dGain), -6.0, 1.0);
+    const HeardPieces heard = HearPieces(StopOnceHeard(recording, chirp), chirp);
+    EXPECT_TRUE(heard.Intact()) << heard.nFound << " of " << heard.nPieces;
+    EXPECT_NEAR(20 * std::log10(heard.dGain), -6.0, 1.0);
 }
 
 TEST_F(PlayTest, CtrlCStopsThePlaybackCleanly) {

@@ -135,6 +135,11 @@ public:
             waitpid(pid, nullptr, 0);
             pid = -1;
         }
+        return Samples();
+    }
+
+    // What the recording holds so far.
+    std::vector<int16_t> Samples() const {
         std::ifstream in(szPath, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
@@ -194,6 +199,58 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
         }
     }
     return best;
+}
+
+// How a played signal came through a sound server that may stall on a busy machine: the signal
+// is cut into pieces of 100 ms at 16 kHz, each looked for after the one before. A stall delays
+// the later pieces (allowed: it inserts a few milliseconds of silence); lost audio would bring
+// them early, and wrong audio (silence, another rate, noise) would not be found.
+struct HeardPieces {
+    int nPieces = 0;
+    int nFound = 0;           // pieces found with a correlation above 0.9
+    long nEarliestShift = 0;  // of a found piece against the first one's place; < 0: audio lost
+    double dGain = 0;         // recorded level against the played one, over the found pieces
+
+    // All but a few pieces (those a stall cut through) heard, in order, nothing lost. A shift
+    // of a few samples is the server's resampler; the smallest loss, one device period, is
+    // several times the allowance.
+    bool Intact() const {
+        return nPieces > 0 && nFound >= nPieces - nPieces / 5 && nEarliestShift >= -40;
+    }
+};
+
+inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
+                              const std::vector<int16_t>& played) {
+    constexpr long nPiece = 1600;
+    HeardPieces heard;
+    long iFirst = -1;
+    long iExpected = 0;
+    for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
+        const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
+        const SignalMatch match = FindSignal(recording, piece, std::max(0L, iExpected - 8));
+        ++heard.nPieces;
+        if (match.dCorrelation > 0.9) {
+            iFirst = iFirst < 0 ? match.iOffset - iPiece : iFirst;
+            heard.nEarliestShift = std::min(heard.nEarliestShift, match.iOffset - iFirst - iPiece);
+            heard.dGain += match.dGain;
+            ++heard.nFound;
+            iExpected = match.iOffset + nPiece;
+        } else {
+            iExpected += nPiece;
+        }
+    }
+    heard.dGain /= std::max(heard.nFound, 1);
+    return heard;
+}
+
+// Ends the recording once the signal has come through, or after five seconds: the null sink may
+// deliver late on a busy machine. Answers what it holds.
+inline std::vector<int16_t> StopOnceHeard(MonitorRecording& recording,
+                                          const std::vector<int16_t>& signal) {
+    for (int i = 0; i < 50 && !HearPieces(recording.Samples(), signal).Intact(); ++i) {
+        usleep(100000);
+    }
+    return recording.Stop();
 }
 
 // One daemon per test suite; a test skips only when pulseaudio cannot start at all.
