@@ -60,13 +60,14 @@ bool ParseLoadArgs(int argc, char** argv, LoadArgs& args) {
     return !args.files.empty();
 }
 
-// Hands the files to an Orvanta running on the same data folder, as a second start would.
-// Without a running Orvanta nothing is sent and the files are loaded here.
-bool HandToRunningOrvanta(const std::vector<std::string>& files) {
+// Hands the files to an Orvanta running on the same data folder, as a second start would; a
+// window that closes before taking them is asked once more, as a second start does. Without a
+// running Orvanta nothing is sent (NoInstance) and the files are loaded here.
+RunForward HandToRunningOrvanta(const std::vector<std::string>& files) {
     std::vector<std::string> arguments{"orvanta-cli"};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    OfdPathLock runLock(RunLockPath(DataFolder()));
-    return RunArgumentsForward(DataFolder(), arguments) != RunForward::NoInstance;
+    RunForward forward = RunArgumentsForward(DataFolder(), arguments);
+    return forward == RunForward::Broken ? RunArgumentsForward(DataFolder(), arguments) : forward;
 }
 
 int LoadHere(const LoadArgs& args) {
@@ -112,9 +113,26 @@ int RunLoad(int argc, char** argv) {
         CliError("usage: orvanta-cli load FILE... [--delete]");
         return kExitUsage;
     }
-    if (!args.bDelete && HandToRunningOrvanta(args.files)) {
-        std::printf("handed to the running Orvanta\n");
-        return 0;
+    // Held while loading here, so that an Orvanta started meanwhile waits: the load queue
+    // never has two workers.
+    OfdPathLock runLock(RunLockPath(DataFolder()));
+    if (args.bDelete && RunArgumentsListening(DataFolder())) {
+        // A start hands over paths only, not the permission to delete them.
+        CliError(
+            "Orvanta is running on this data folder: close it to load with --delete, or "
+            "leave out --delete to hand the files to it");
+        return kExitUnusable;
+    }
+    if (!args.bDelete) {
+        RunForward forward = HandToRunningOrvanta(args.files);
+        if (forward == RunForward::Delivered) {
+            std::printf("handed to the running Orvanta\n");
+            return 0;
+        }
+        if (forward == RunForward::Broken) {
+            CliError("the running Orvanta did not take the files");
+            return kExitUnusable;
+        }
     }
     int nQueued = LoadHere(args);
     int nReported = ReportRecords(args.files);

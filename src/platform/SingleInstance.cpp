@@ -93,6 +93,21 @@ bool ReceiveAll(int hSocket, char* p, size_t nBytes, int timeoutMs) {
     return true;
 }
 
+// A connection to the running window's socket, or -1 when nobody listens.
+int ConnectToRunningWindow(const std::string& dataFolder) {
+    int hSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (hSocket < 0) {
+        return -1;
+    }
+    socklen_t nLength = 0;
+    sockaddr_un address = RunSocketAddress(dataFolder, nLength);
+    if (connect(hSocket, reinterpret_cast<sockaddr*>(&address), nLength) != 0) {
+        close(hSocket);
+        return -1;
+    }
+    return hSocket;
+}
+
 }  // namespace
 
 std::vector<char> RunArgumentsEncode(const std::vector<std::string>& arguments) {
@@ -128,16 +143,19 @@ std::string RunLockPath(const std::string& dataFolder) {
     return (std::filesystem::path(dataFolder) / "orvanta.run").string();
 }
 
+bool RunArgumentsListening(const std::string& dataFolder) {
+    int hSocket = ConnectToRunningWindow(dataFolder);
+    if (hSocket < 0) {
+        return false;
+    }
+    close(hSocket);
+    return true;
+}
+
 RunForward RunArgumentsForward(const std::string& dataFolder,
                                const std::vector<std::string>& arguments) {
-    int hSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int hSocket = ConnectToRunningWindow(dataFolder);
     if (hSocket < 0) {
-        return RunForward::NoInstance;
-    }
-    socklen_t nLength = 0;
-    sockaddr_un address = RunSocketAddress(dataFolder, nLength);
-    if (connect(hSocket, reinterpret_cast<sockaddr*>(&address), nLength) != 0) {
-        close(hSocket);
         return RunForward::NoInstance;
     }
     std::vector<char> block = RunArgumentsEncode(arguments);

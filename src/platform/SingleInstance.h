@@ -33,6 +33,10 @@ enum class RunForward {
     Broken,      // the running window went away or refused the block before acknowledging
 };
 
+// Whether an Orvanta listens for starts on the data folder. Sends nothing: the window sees an
+// empty start and drops it.
+bool RunArgumentsListening(const std::string& dataFolder);
+
 // What a second start does with its command line. Call it while holding the run lock.
 // Blocks without a time limit until the running window acknowledges (it may show dialogs).
 RunForward RunArgumentsForward(const std::string& dataFolder,

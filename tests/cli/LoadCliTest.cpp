@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +22,7 @@
 #include "codecs/LWaveFile.h"
 #include "loading/LProcessList.h"
 #include "loading/LoadList.h"
+#include "platform/SingleInstance.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/FilePaths.h"
 #include "runtime/Settings.h"
@@ -47,11 +52,12 @@ protected:
         return pid;
     }
     // Runs to the end; answers the exit code.
-    int Run(const std::vector<std::string>& words) {
+    static int ExitCode(pid_t pid) {
         int nStatus = 0;
-        waitpid(Spawn(words), &nStatus, 0);
+        waitpid(pid, &nStatus, 0);
         return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     }
+    int Run(const std::vector<std::string>& words) { return ExitCode(Spawn(words)); }
     std::string Output(const std::string& szArgs) {
         std::string szText;
         FILE* pPipe = popen((std::string(kCli) + " " + szArgs + " 2>/dev/null").c_str(), "r");
@@ -70,6 +76,11 @@ protected:
         return szPath;
     }
 
+    // Waits for the CLI at the running window's socket.
+    static std::unique_ptr<LRunArgumentsRequest> AcceptStart(LRunArgumentsServer& server) {
+        pollfd poller{server.ListenHandle(), POLLIN, 0};
+        return poll(&poller, 1, 10000) == 1 ? server.Accept() : nullptr;
+    }
     DataFolderEnv env;
 };
 
@@ -109,6 +120,48 @@ TEST_F(LoadCli, AQueueThatFailedTwiceIsAbandoned) {
     ASSERT_EQ(Run({"load", szNew}), 0);
     EXPECT_TRUE(LoadedRecordsOf(szLeft).empty());
     EXPECT_EQ(LoadedRecordsOf(szNew).size(), 1u);
+}
+
+// An Orvanta running on the data folder, as far as a start can tell: its socket.
+TEST_F(LoadCli, ARunningOrvantaIsHandedTheFilesAndDeleteWaitsUntilItCloses) {
+    std::string szWave = MakeWave("b.wav", 1);
+    LRunArgumentsServer server(DataFolder());
+    ASSERT_TRUE(server.IsListening());
+    auto output = std::async(std::launch::async, [&] { return Output("load " + szWave); });
+    std::unique_ptr<LRunArgumentsRequest> pRequest = AcceptStart(server);
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_EQ(pRequest->Arguments(), (std::vector<std::string>{"orvanta-cli", szWave}));
+    pRequest->Acknowledge();
+    EXPECT_EQ(output.get(), "handed to the running Orvanta\n");
+
+    // A start carries no permission to delete: refused, the file kept, nothing loaded.
+    EXPECT_EQ(Run({"load", szWave, "--delete"}), 1);
+    EXPECT_EQ(server.Accept(), nullptr);
+    EXPECT_TRUE(fs::exists(szWave));
+    EXPECT_TRUE(LoadedRecordsOf(szWave).empty());
+}
+
+// A window that closes before taking the files is asked again, as a second start does: gone by
+// then, it leaves the files to the CLI; still there and refusing, the CLI says so.
+TEST_F(LoadCli, FilesAWindowDidNotTakeAreLoadedHereOrReported) {
+    std::string szWave = MakeWave("c.wav", 1);
+    auto server = std::make_unique<LRunArgumentsServer>(DataFolder());
+    pid_t pid = Spawn({"load", szWave});
+    std::unique_ptr<LRunArgumentsRequest> pDropped = AcceptStart(*server);
+    ASSERT_NE(pDropped, nullptr);
+    server.reset();
+    pDropped.reset();
+    EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_EQ(LoadedRecordsOf(szWave).size(), 1u);
+
+    std::string szOther = MakeWave("d.wav", 1);
+    server = std::make_unique<LRunArgumentsServer>(DataFolder());
+    pid = Spawn({"load", szOther});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(AcceptStart(*server), nullptr);  // dropped without acknowledgement
+    }
+    EXPECT_EQ(ExitCode(pid), 1);
+    EXPECT_TRUE(LoadedRecordsOf(szOther).empty());
 }
 
 // The loading process dies (SIGKILL) at random moments and is started again with the same

@@ -116,6 +116,16 @@ protected:
 
 TEST_F(SingleInstanceTest, NoRunningInstanceMeansNoInstance) {
     EXPECT_EQ(RunArgumentsForward(szFolder, {"orvanta", "-exit"}), RunForward::NoInstance);
+    EXPECT_FALSE(RunArgumentsListening(szFolder));
+}
+
+TEST_F(SingleInstanceTest, AskingWhetherAnInstanceListensSendsNoStart) {
+    LRunArgumentsServer server(szFolder);
+    ASSERT_TRUE(server.IsListening());
+    EXPECT_TRUE(RunArgumentsListening(szFolder));
+    pollfd poller{server.ListenHandle(), POLLIN, 0};
+    ASSERT_EQ(poll(&poller, 1, 10000), 1);
+    EXPECT_EQ(server.Accept(), nullptr);
 }
 
 TEST_F(SingleInstanceTest, ArgumentsReachTheServerAndTheSenderWaitsForTheAcknowledgement) {
