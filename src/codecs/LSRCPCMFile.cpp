@@ -58,18 +58,25 @@ void LSRCPCMFileBase::Read(int32_t* pSamples, int32_t nFrames) {
     Convert(buffer.data(), pSamples + nSkip * nChannels, nGot * nChannels);
 }
 
+int64_t LSRCPCMFileBase::FramesInFile() {
+    return std::max<int64_t>(pFile->Size() - nDataStart, 0) / nBytesPerFrame;
+}
+
+// A header that promises more than the file holds (a copy cut short, or a crafted file) ends
+// where the samples end: converted, the promise would otherwise be written out as gigabytes of
+// silence.
 int64_t LSRCPCMFileBase::LengthNow() {
     if (nLength >= 0) {
-        return nLength;
+        return std::min(nLength, FramesInFile());
     }
     const uint32_t uDataSize = RereadDataSize(*pFile, nDataStart);
     nFileOffset = pFile->Tell();
     if (uDataSize != kStreamingSize) {
         DebugTrace("LSRCPCMFileBase::GetEndSample() No-longer-streaming detected");
         nLength = uDataSize / nBytesPerFrame;
-        return nLength;
+        return std::min(nLength, FramesInFile());
     }
-    return std::max<int64_t>(pFile->Size() - nDataStart, 0) / nBytesPerFrame;
+    return FramesInFile();
 }
 
 int32_t LSRCPCMFileBase::GetEndSample() {

@@ -25,6 +25,7 @@ protected:
 
 private:
     int64_t LengthNow();
+    int64_t FramesInFile();
     void MoveFileTo(int64_t nOffset);
 
     std::unique_ptr<LAudioFile> pFile;

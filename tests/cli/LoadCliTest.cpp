@@ -107,6 +107,24 @@ TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
     EXPECT_TRUE(szPlayable.ends_with(ReadText(szWave).substr(44)));
 }
 
+// A container of a few kilobytes whose track's header promises a gigabyte of samples.
+TEST_F(LoadCli, ATrackPromisingMoreThanItHoldsDoesNotFillTheDisk) {
+    std::string szWave = MakeWave("promise.wav", 1);
+    std::string szBytes = ReadText(szWave);
+    size_t iData = szBytes.find("data");
+    ASSERT_NE(iData, std::string::npos);
+    szBytes.replace(iData + 4, 4, std::string("\x00\x00\x00\x40", 4));
+    WriteText(szWave, szBytes);
+    ASSERT_EQ(Run({"load", szWave}), 0);
+    std::string szDct = env.data() + "/promise.dct";
+    ASSERT_EQ(Run({"save-dct", CurrentFolder() + "/00000001.dat", szDct}), 0);
+    ASSERT_EQ(Run({"load", szDct}), 0);
+    std::vector<std::string> records = LoadedRecordsOf(szDct);
+    ASSERT_EQ(records.size(), 1u);
+    std::string szPlayable = _ApplyNewFileExtension(records[0], ".wav");
+    EXPECT_LT(fs::file_size(szPlayable), 2 * szBytes.size());  // the samples, not the promise
+}
+
 TEST_F(LoadCli, AQueueThatFailedTwiceIsAbandoned) {
     std::string szLeft = MakeWave("left.wav", 1);
     std::string szNew = MakeWave("new.wav", 1);

@@ -156,6 +156,23 @@ TEST(PcmSource, NegativePositionsAndThePastEndReadAsSilence) {
     EXPECT_EQ(block[199], 0);
 }
 
+// A copy cut short, or a crafted file: the header's promise is not kept.
+TEST(PcmSource, AHeaderPromisingMoreThanTheFileHoldsEndsWithTheSamples) {
+    TempFolder folder;
+    const std::string path = (folder / "cut.wav");
+    std::vector<uint8_t> data = Data(std::vector<int16_t>(300, 7));
+    data[4] = 0x00, data[5] = 0x00, data[6] = 0x00, data[7] = 0x40;  // 1 GB declared
+    WriteBytes(path, Riff({Fmt(1, 1, 8000, 16), data}));
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_EQ(pSource->Error(), LSOUND_OK);
+    EXPECT_FALSE(pSource->IsStreaming());
+    EXPECT_EQ(pSource->GetEndSample(), 300);
+    std::vector<int32_t> block(8);
+    pSource->Seek(296);
+    pSource->Read(block.data(), 8);
+    EXPECT_EQ(block, (std::vector<int32_t>{112, 112, 112, 112, 0, 0, 0, 0}));
+}
+
 std::vector<int32_t> Ramp(size_t nSamples, int32_t nStep) {
     std::vector<int32_t> a(nSamples);
     for (size_t i = 0; i < nSamples; ++i) {
