@@ -5,7 +5,8 @@
 #     and sox tempo (goal: at most 0.2 of soundstretch's time);
 #   - 44100 -> 8000 Hz conversion against sox rate (goal: not slower than sox);
 #   - peak memory (maximum resident set) of rendering a one-hour file (goal: under 20 MB).
-# Usage: bench/audio.sh   (builds Release into build-release first; BENCH_RUNS=5 runs each)
+# Usage: bench/audio.sh   (builds Release into build-release first; BENCH_RUNS runs each,
+# default 20: the CPU clock ticks in 10 ms and a render of ours takes about 70 ms)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,7 +40,7 @@ measure() {
         bash -c 'for ((i = 0; i < $0; i++)); do "$@" >/dev/null 2>&1; done' "$runs" "$@"
     awk -v runs="$runs" '{ printf "%.3f %d\n", ($1 + $2) / runs, $3 }' "$work/time.txt"
 }
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-20}
 cpu() { measure "$runs" "$@" | cut -d' ' -f1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
 

@@ -14,7 +14,7 @@ if [[ -z "${ORVANTA_CLI:-}" ]]; then
     nice -n 5 cmake --build build-release --target orvanta-cli -j 2 >/dev/null
     ORVANTA_CLI=$root/build-release/src/cli/orvanta-cli
 fi
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-7}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
