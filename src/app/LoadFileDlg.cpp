@@ -1,6 +1,5 @@
 #include "app/LoadFileDlg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <strings.h>
@@ -20,6 +19,7 @@
 
 #include "app/LRawSettingsDialog.h"
 #include "loading/LoadDCT.h"
+#include "loading/LoadListItem.h"
 #include "runtime/FilePaths.h"
 #include "runtime/RegistryStore.h"
 
@@ -50,25 +50,16 @@ bool HasExtension(const fs::path& path, const char* szExtension) {
     return !szExt.empty() && strcasecmp(szExt.c_str() + 1, szExtension) == 0;
 }
 
-// A calendar time counted in seconds since 1970 as date and time texts.
-void SetDateTime(LoadFileRow& row, time_t tCalendar) {
+// Seconds since 1970 as local date and time texts.
+void SetDateTime(LoadFileRow& row, time_t tSeconds) {
     struct tm at {};
-    gmtime_r(&tCalendar, &at);
+    localtime_r(&tSeconds, &at);
     char szText[32];
     std::snprintf(szText, sizeof szText, "%.4d-%.2d-%.2d", at.tm_year + 1900, at.tm_mon + 1,
                   at.tm_mday);
     row.szColumns[kColumnDate] = szText;
     std::snprintf(szText, sizeof szText, "%.2d:%.2d:%.2d", at.tm_hour, at.tm_min, at.tm_sec);
     row.szColumns[kColumnTime] = szText;
-}
-
-time_t LocalCreationTime(const std::string& szPath) {
-    struct statx info {};
-    statx(AT_FDCWD, szPath.c_str(), 0, STATX_BTIME | STATX_MTIME, &info);
-    time_t t = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
-    struct tm local {};
-    localtime_r(&t, &local);
-    return timegm(&local);
 }
 
 bool DctRow(const fs::path& path, LoadFileRow& row) {
@@ -119,7 +110,9 @@ std::vector<LoadFileRow> ListLoadFiles(const std::string& szFolder) {
         for (const fs::path& path : FilesOf(szFolder, szExtension)) {
             LoadFileRow row;
             row.szColumns[kColumnFile] = path.filename().string();
-            SetDateTime(row, LocalCreationTime(path.string()));
+            InputTimes times;
+            ReadInputTimes(path.string(), times);
+            SetDateTime(row, time_t(times.tCreate));
             rows.push_back(row);
         }
     }

@@ -8,11 +8,11 @@
 
 namespace {
 
-// The container's date is local calendar time counted in seconds since 1970.
+// The container's date, seconds since 1970, as local time.
 std::string DateText(uint32_t uDate) {
     time_t t = time_t(uDate);
     struct tm calendar {};
-    gmtime_r(&t, &calendar);
+    localtime_r(&t, &calendar);
     char szText[32];
     std::strftime(szText, sizeof szText, "%Y-%m-%d %H:%M:%S", &calendar);
     return szText;

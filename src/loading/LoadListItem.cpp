@@ -49,28 +49,28 @@ bool SameExtension(const std::string& szExt, const char* szWanted) {
                       [](char a, char b) { return std::tolower((unsigned char)a) == b; });
 }
 
-// File times are kept as local calendar time counted in seconds since 1970.
-long long LocalSeconds(time_t tUtc) {
+// A file time goes to local calendar time and back to seconds since 1970 as mktime counts them,
+// which is the instant itself: records hold UTC seconds and the windows show them as local time.
+long long CalendarSeconds(time_t tFile) {
     struct tm local {};
-    localtime_r(&tUtc, &local);
-    return timegm(&local);
+    localtime_r(&tFile, &local);
+    return mktime(&local);
 }
 
-struct InputTimes {
-    long long tWrite = 0;
-    long long tCreate = 0;
-};
+}  // namespace
 
 bool ReadInputTimes(const std::string& szPath, InputTimes& times) {
     struct statx info {};
     if (statx(AT_FDCWD, szPath.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0) {
         return false;
     }
-    times.tWrite = LocalSeconds(info.stx_mtime.tv_sec);
+    times.tWrite = CalendarSeconds(info.stx_mtime.tv_sec);
     bool bBirth = (info.stx_mask & STATX_BTIME) != 0;
-    times.tCreate = LocalSeconds(bBirth ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec);
+    times.tCreate = CalendarSeconds(bBirth ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec);
     return true;
 }
+
+namespace {
 
 // Calls visit for each record in "Current" made from the path (compared exactly) until visit
 // answers true.

@@ -19,6 +19,14 @@ static_assert(sizeof(LoadListItem) == 263);
 // (a cut path would name another file).
 bool MakeLoadListItem(const std::string& szPath, bool bDeleteOriginal, LoadListItem& item);
 
+// An input file's times in seconds since 1970: its last write, and its creation (the last write
+// where the file system keeps no creation time).
+struct InputTimes {
+    long long tWrite = 0;
+    long long tCreate = 0;
+};
+bool ReadInputTimes(const std::string& szPath, InputTimes& times);
+
 // Loads the request's file into a dictation record in "Current": finds a record already made
 // from the same file, or numbers a new one, converts the audio into its .wav, writes the record
 // keys and tells the main window. A flagged input is deleted once loaded; one that cannot be

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,12 +84,10 @@ protected:
         }
         return n;
     }
-    static long long LocalMtime(const std::string& szPath) {
+    static long long Mtime(const std::string& szPath) {
         struct stat info {};
         stat(szPath.c_str(), &info);
-        struct tm local {};
-        localtime_r(&info.st_mtime, &local);
-        return timegm(&local);
+        return info.st_mtime;
     }
     static void Touch(const std::string& szPath, int nSecondsLater) {
         fs::last_write_time(szPath,
@@ -100,7 +99,27 @@ protected:
     TestController controller;
 };
 
+// A zone three hours east of UTC, so that a local time taken for seconds since 1970 shows.
+class EastOfUtc {
+public:
+    EastOfUtc() {
+        if (const char* szZone = std::getenv("TZ")) {
+            saved = szZone;
+        }
+        setenv("TZ", "ORV-3", 1);
+        tzset();
+    }
+    ~EastOfUtc() {
+        saved ? setenv("TZ", saved->c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
 TEST_F(LoadListTest, PcmWaveIsCopiedByteForByteWithTheRecordKeys) {
+    EastOfUtc zone;
     struct Case {
         const char* szName;
         int nChannels;
@@ -114,9 +133,9 @@ TEST_F(LoadListTest, PcmWaveIsCopiedByteForByteWithTheRecordKeys) {
         EXPECT_EQ(ReadText(Record(n) + ".wav"), ReadText(szPath));
         EXPECT_EQ(Key(n, "loadfile"), szPath);
         EXPECT_EQ(Key(n, "loadcomplete"), "true");
-        EXPECT_EQ(Key(n, "loadfiledate"), std::to_string(LocalMtime(szPath)));
+        EXPECT_EQ(Key(n, "loadfiledate"), std::to_string(Mtime(szPath)));
         EXPECT_EQ(Key(n, "name"), _GetFileTitle(c.szName));
-        EXPECT_NE(Key(n, "date"), "<missing>");
+        EXPECT_NEAR(std::stoll(Key(n, "date")), std::time(nullptr), 60);  // just created
         EXPECT_EQ(window.added.back(), Record(n) + ".dat");
         EXPECT_EQ(window.completed.back(), Record(n) + ".dat");
         EXPECT_TRUE(fs::exists(szPath));
@@ -205,7 +224,7 @@ TEST_F(LoadListTest, SameFileTwiceLoadsOnceAndATouchedFileLoadsAgain) {
     Touch(szPath, 100);
     ASSERT_EQ(Load(szPath), LPROCESS_SUCCEEDED);
     EXPECT_EQ(RecordCount(), 2u);
-    EXPECT_EQ(Key(2, "loadfiledate"), std::to_string(LocalMtime(szPath)));
+    EXPECT_EQ(Key(2, "loadfiledate"), std::to_string(Mtime(szPath)));
     // The path is compared exactly: the same file under another spelling is another request.
     std::string szOther = Input("A.wav");
     fs::copy_file(szPath, szOther);
