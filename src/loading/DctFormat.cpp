@@ -1,5 +1,6 @@
 #include "loading/DctFormat.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 
@@ -287,6 +288,26 @@ bool IsControlSequence(std::string_view szSequence) {
 
 constexpr size_t STORED_NAME_MAX = 226;
 
+bool EndsWithNoCase(std::string_view szName, std::string_view szEnd) {
+    return szName.size() >= szEnd.size() &&
+           strncasecmp(szName.data() + szName.size() - szEnd.size(), szEnd.data(), szEnd.size()) ==
+               0;
+}
+
+// Beside the record, a "*.dat" file is listed as another dictation, and "_<n>.owf" is where
+// track n is kept.
+bool NamesARecordFile(std::string_view szName) {
+    if (EndsWithNoCase(szName, ".dat")) {
+        return true;
+    }
+    if (!EndsWithNoCase(szName, ".owf") || szName.size() < 6 || szName[0] != '_') {
+        return false;
+    }
+    std::string_view szNumber = szName.substr(1, szName.size() - 5);
+    return std::all_of(szNumber.begin(), szNumber.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void StoreU32(uint8_t* pBytes, uint32_t uValue) {
     for (int i = 0; i < 4; i++) {
         pBytes[i] = uint8_t(uValue >> (8 * i));
@@ -313,6 +334,9 @@ std::string DCTStoredAttachmentName(std::string_view szDisplayName) {
         }
         szStored += bReplace ? std::string_view("_") : szSequence;
         i += szSequence.size();
+    }
+    if (NamesARecordFile(szStored)) {
+        szStored[szStored.rfind('.')] = '_';
     }
     return szStored;
 }

@@ -131,7 +131,9 @@ bool DCTForEachBlock(DCTInput& input, const DCTRegion& region, const DCTKey* pKe
 // base path), taken as UTF-8 or else Windows-1252. A name beginning with "." (a bare extension) or
 // an empty one becomes "Default" followed by the name. Separators, control characters and runs of
 // dots that could lead out of the dictation's folder are replaced by "_", and the result is cut to
-// 226 bytes so that the base name plus the attachment name stays a valid file name.
+// 226 bytes so that the base name plus the attachment name stays a valid file name. A name that
+// would pass for one of the record's own files ("*.dat", a track's "_<n>.owf") has the dot of
+// its extension replaced by "_".
 std::string DCTStoredAttachmentName(std::string_view szDisplayName);
 
 // Byte output for the writer: a new container file, or memory.

@@ -235,6 +235,14 @@ TEST(DctFormat, AttachmentNamesStayInsideTheDictationFolder) {
         {"caf\xE9.doc", "caf\xC3\xA9.doc"},                        // Windows-1252 e acute
         {"\x85note", "\xE2\x80\xA6note"},                          // Windows-1252 ellipsis
         {"r\xC3\xA9sum\xC3\xA9.doc", "r\xC3\xA9sum\xC3\xA9.doc"},  // already UTF-8
+        {"x.dat", "x_dat"},                                        // would be listed as a dictation
+        {"X.DAT", "X_DAT"},
+        {".dat", "Default_dat"},
+        {"_1.owf", "_1_owf"},  // would be track 1
+        {"_12.OWF", "_12_OWF"},
+        {"_a.owf", "_a.owf"},
+        {"take_1.owf", "take_1.owf"},
+        {"data.txt", "data.txt"},
     };
     for (const auto& [szDisplay, szStored] : cases) {
         EXPECT_EQ(DCTStoredAttachmentName(szDisplay), szStored) << szDisplay;
