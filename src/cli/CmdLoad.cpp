@@ -7,6 +7,7 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "loading/LoadList.h"
+#include "loading/LoadListItem.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DataFolders.h"
 #include "runtime/MainNotify.h"
@@ -90,16 +91,28 @@ int LoadHere(const LoadArgs& args) {
     return nExit;
 }
 
-// Each file's record, or a line saying it was not loaded.
-int ReportRecords(const std::vector<std::string>& files) {
-    int nExit = 0;
+// Each file's last write, taken before loading: the record to report is the one made from this
+// version of the file (a record of an earlier version does not mean this load succeeded), and
+// --delete removes the file.
+std::vector<long long> WriteTimes(const std::vector<std::string>& files) {
+    std::vector<long long> times;
     for (const std::string& szFile : files) {
-        std::vector<std::string> records = LoadedRecordsOf(szFile);
-        if (records.empty()) {
-            CliError(szFile + " was not loaded");
+        InputTimes input;
+        times.push_back(ReadInputTimes(szFile, input) ? input.tWrite : -1);
+    }
+    return times;
+}
+
+// Each file's record, or a line saying it was not loaded.
+int ReportRecords(const std::vector<std::string>& files, const std::vector<long long>& times) {
+    int nExit = 0;
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string szRecord = LoadedRecordOf(files[i], times[i]);
+        if (szRecord.empty()) {
+            CliError(files[i] + " was not loaded");
             nExit = kExitUnusable;
         } else {
-            std::printf("%s\t%s\n", szFile.c_str(), records.back().c_str());
+            std::printf("%s\t%s\n", files[i].c_str(), szRecord.c_str());
         }
     }
     return nExit;
@@ -134,7 +147,8 @@ int RunLoad(int argc, char** argv) {
             return kExitUnusable;
         }
     }
+    std::vector<long long> times = WriteTimes(args.files);
     int nQueued = LoadHere(args);
-    int nReported = ReportRecords(args.files);
+    int nReported = ReportRecords(args.files, times);
     return nQueued != 0 ? nQueued : nReported;
 }

@@ -35,6 +35,7 @@ namespace {
 constexpr size_t kKernelCopyChunk = size_t(4) << 20;
 constexpr size_t kBufferCopyChunk = 65536;
 constexpr int kRecordNumberModulo = 100000000;
+constexpr int kRecordNumberTries = 100;
 
 constexpr const char* kCodecMessage =
     "Unable to open dct or wav file because audio compression codec is not installed on this "
@@ -113,11 +114,20 @@ Earlier FindEarlierRecord(const std::string& szPath, long long tWrite, std::stri
     return found;
 }
 
+// The next numbered record whose files do not exist yet. A counter that could not be stored, or
+// was reset or wrapped, would otherwise name a dictation in the list, whose audio the load then
+// replaces. Empty when no free number turns up.
 std::string NewRecordPath() {
-    int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1);
-    char szName[16];
-    std::snprintf(szName, sizeof szName, "%.8d.dat", n % kRecordNumberModulo);
-    return FilePathCat(CurrentFolder(), szName);
+    for (int nTry = 0; nTry < kRecordNumberTries; nTry++) {
+        int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1) % kRecordNumberModulo;
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "%.8d.dat", n < 0 ? n + kRecordNumberModulo : n);
+        std::string szDat = FilePathCat(CurrentFolder(), szName);
+        if (!fs::exists(szDat) && !fs::exists(_ApplyNewFileExtension(szDat, ".wav"))) {
+            return szDat;
+        }
+    }
+    return "";
 }
 
 // One chunk of a byte copy: bytes copied, 0 at the end, -1 on an error. The kernel copies
@@ -295,6 +305,17 @@ std::vector<std::string> LoadedRecordsOf(const std::string& szPath) {
     return records;
 }
 
+std::string LoadedRecordOf(const std::string& szPath, long long tWrite) {
+    std::string szFound;
+    VisitRecordsOf(szPath, [&](const std::string& szDat) {
+        if (IsComplete(szDat) && LoadFileDate(szDat) == tWrite) {
+            szFound = szDat;
+        }
+        return !szFound.empty();
+    });
+    return szFound;
+}
+
 std::string RejectedFolder() {
     return SharedDataSubFolder("Rejected");
 }
@@ -333,6 +354,10 @@ int Process(LProcessController& controller, LoadListItem& item) {
             return LPROCESS_SUCCEEDED;
         case Earlier::None:
             szDat = NewRecordPath();
+            if (szDat.empty()) {
+                DebugTrace("Process(LoadListItem) no free record number");
+                return LPROCESS_FAILED;
+            }
             break;
         case Earlier::Incomplete:
             break;

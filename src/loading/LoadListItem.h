@@ -38,3 +38,6 @@ std::string RejectedFolder();
 
 // The complete records made from the path, in name order.
 std::vector<std::string> LoadedRecordsOf(const std::string& szPath);
+// The complete record made from the path as it was at its last write tWrite (ReadInputTimes),
+// or "" when there is none.
+std::string LoadedRecordOf(const std::string& szPath, long long tWrite);

@@ -107,6 +107,16 @@ TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
     EXPECT_TRUE(szPlayable.ends_with(ReadText(szWave).substr(44)));
 }
 
+// The record of an earlier version does not answer for a version that cannot be loaded.
+TEST_F(LoadCli, ANewVersionThatCannotBeLoadedIsReportedAsNotLoaded) {
+    std::string szWave = MakeWave("broken.wav", 1);
+    ASSERT_EQ(Run({"load", szWave}), 0);
+    WriteText(szWave, "RIFF....WAVEjunk");
+    fs::last_write_time(szWave, fs::last_write_time(szWave) + std::chrono::seconds(5));
+    EXPECT_EQ(Output("load " + szWave), "");
+    EXPECT_EQ(Run({"load", szWave}), 1);
+}
+
 // A container of a few kilobytes whose track's header promises a gigabyte of samples.
 TEST_F(LoadCli, ATrackPromisingMoreThanItHoldsDoesNotFillTheDisk) {
     std::string szWave = MakeWave("promise.wav", 1);

@@ -301,6 +301,22 @@ TEST_F(LoadListTest, RecordNumbersWrapAtOneHundredMillion) {
     EXPECT_EQ(SettingsReadInt(SettingsFile(), "settings", "number", 0), 100000001);
 }
 
+// A counter that was reset, or went negative, never names a dictation already in the list.
+TEST_F(LoadListTest, ANewRecordNeverTakesTheNumberOfAnExistingOne) {
+    ASSERT_EQ(Load(PutPcm("first.wav", 8000, 1, 16)), LPROCESS_SUCCEEDED);
+    const std::string szFirstAudio = ReadText(Record(1) + ".wav");
+    SettingsWriteInt(SettingsFile(), "settings", "number", 1);
+    ASSERT_EQ(Load(PutPcm("second.wav", 11025, 1, 16)), LPROCESS_SUCCEEDED);
+    EXPECT_EQ(ReadText(Record(1) + ".wav"), szFirstAudio);
+    EXPECT_EQ(Key(1, "loadfile"), Input("first.wav"));
+    EXPECT_EQ(Key(2, "loadfile"), Input("second.wav"));
+
+    SettingsWriteInt(SettingsFile(), "settings", "number", -5);
+    ASSERT_EQ(Load(PutPcm("third.wav", 8000, 1, 16)), LPROCESS_SUCCEEDED);
+    EXPECT_EQ(LoadedRecordsOf(Input("third.wav")),
+              std::vector<std::string>{CurrentFolder() + "/99999995.dat"});
+}
+
 TEST_F(LoadListTest, TheQueueWorksOffItsRequestsWithProgressWithinRange) {
     LoadList list;
     std::string szQueue = env.data() + "/" + kLoadListFile;
