@@ -14,6 +14,21 @@ LSoundSourceRef LAdaptSourceToSink(LSoundSourceRef pSource, const LSoundSinkBase
     return pSource;
 }
 
+namespace {
+
+// A block the sink could not take is audio missing from its file; the copy must not count as
+// complete.
+bool WriteBlock(LSoundSinkBase& sink, const int32_t* pSamples, int32_t nFrames) {
+    sink.Write(pSamples, nFrames);
+    if ((sink.Error() & LSINK_ERROR_BAD) != 0) {
+        DebugTrace("LPRSourceToSink::Process Sink Write Error");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int LPRSourceToSink::Process(LProcessController& controller, LSoundSourceRef pSource,
                              LSoundSinkRef pSink) {
     controller.SetProgress(0);
@@ -38,12 +53,13 @@ int LPRSourceToSink::Process(LProcessController& controller, LSoundSourceRef pSo
         const int32_t nPosition = pSource->GetPosition();
         if (nPosition >= nEnd) {
             const int32_t nValid = nEnd - nPosition + nBlock;
-            if (nValid > 0 && nValid <= nBlock) {
-                pSink->Write(block.data(), nValid);
-            }
-            return LPROCESS_SUCCEEDED;
+            const bool bWritten =
+                nValid <= 0 || nValid > nBlock || WriteBlock(*pSink, block.data(), nValid);
+            return bWritten ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
         }
-        pSink->Write(block.data(), nBlock);
+        if (!WriteBlock(*pSink, block.data(), nBlock)) {
+            return LPROCESS_FAILED;
+        }
         controller.SetProgress(static_cast<double>(nPosition) / nTotal);
     }
     return LPROCESS_STOPPED;

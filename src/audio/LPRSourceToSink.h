@@ -5,8 +5,9 @@
 #include "runtime/LProcessController.h"
 
 // Copies a whole source into a sink with progress, adapting channels, rate and level to the
-// sink on the way. Answers LPROCESS_SUCCEEDED, LPROCESS_STOPPED or LPROCESS_FAILED; the
-// references are released in every case (a file sink completes its file when destroyed).
+// sink on the way. Answers LPROCESS_SUCCEEDED, LPROCESS_STOPPED or LPROCESS_FAILED (also when
+// the sink could not take a block); the references are released in every case (a file sink
+// completes its file when destroyed).
 struct LPRSourceToSink {
     static int Process(LProcessController& controller, LSoundSourceRef pSource,
                        LSoundSinkRef pSink);

@@ -75,7 +75,7 @@ void LSinkConvertRateBase::Convert() {
     pending.erase(pending.begin(), pending.begin() + static_cast<size_t>(nDrop) * nChans);
     iBase -= nDrop;
     if (!converted.empty()) {
-        pInner->Write(converted.data(), static_cast<int32_t>(converted.size()) / nChans);
+        WriteInner(converted.data(), static_cast<int32_t>(converted.size()) / nChans);
     }
 }
 

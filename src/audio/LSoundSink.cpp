@@ -22,6 +22,11 @@ LSNKConvertBase::LSNKConvertBase(LSoundSinkRef pInnerSink, int32_t nRate, int nC
     }
 }
 
+void LSNKConvertBase::WriteInner(const int32_t* pSamples, int32_t nFrames) {
+    pInner->Write(pSamples, nFrames);
+    SetError(pInner->Error());
+}
+
 void LSNKConvertBase::Seek(int32_t iFrame) {
     Flush();
     pInner->Seek(iFrame);
@@ -49,7 +54,7 @@ void LSNKChannelConvert::Write(const int32_t* pSamples, int32_t nFrames) {
     for (int32_t iDone = 0; iDone < nFrames;) {
         const int32_t nChunk = std::min(nFrames - iDone, LSOUND_MAX_READ_FRAMES);
         Convert(pSamples + static_cast<size_t>(iDone) * Channels(), nChunk);
-        pInner->Write(buffer.data(), nChunk);
+        WriteInner(buffer.data(), nChunk);
         iDone += nChunk;
     }
     Advance(nFrames);

@@ -7,7 +7,7 @@
 
 // Sink error flags.
 enum : uint8_t {
-    LSINK_ERROR_BAD = 0x01,  // bad channel count, or the sink could not open its target
+    LSINK_ERROR_BAD = 0x01,  // bad channel count, or the sink could not open or write its target
 };
 
 class LSoundSinkBase : public LCounted {
@@ -49,6 +49,8 @@ public:
 
 protected:
     virtual void Flush() {}
+    // Takes over the inner sink's error, so that whoever holds this sink learns of lost audio.
+    void WriteInner(const int32_t* pSamples, int32_t nFrames);
 
     LSoundSinkRef pInner;
 };

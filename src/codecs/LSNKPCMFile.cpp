@@ -85,7 +85,12 @@ void LSNKPCMFileBase::Write(const int32_t* pSamples, int32_t nFrames) {
     while (nFrames > 0) {
         const int32_t n = std::min(nFrames, LSOUND_MAX_READ_FRAMES);
         Convert(pSamples, buffer.data(), static_cast<size_t>(n) * nChannels);
-        file.Write(buffer.data(), static_cast<size_t>(n) * nBytesPerFrame);
+        if (!file.Write(buffer.data(), static_cast<size_t>(n) * nBytesPerFrame)) {
+            // The header counts only the frames before the lost block.
+            DebugTrace("LSNKPCMFileBase::Write unable to write file: %s", file.Path().c_str());
+            SetError(LSINK_ERROR_BAD);
+            return;
+        }
         Advance(n);
         pSamples += static_cast<size_t>(n) * nChannels;
         nFrames -= n;

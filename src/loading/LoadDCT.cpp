@@ -76,50 +76,68 @@ void WriteDetails(const std::string& szDatPath, const DCTPreamble& preamble,
 }
 
 // Copies a region into a new file. proceed is asked before each block with the bytes done so
-// far and answers false to stop; the answer is false only when proceed stopped the copy.
-bool ExtractRegion(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
-                   const std::string& szPath, const std::function<bool(uint64_t)>& proceed) {
+// far and answers false to stop. LPROCESS_FAILED when the file cannot be made whole: a record
+// with a missing or cut file must not count as loaded, or the only copy may be deleted.
+int ExtractRegion(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
+                  const std::string& szPath, const std::function<bool(uint64_t)>& proceed) {
     DCTFile file;
     if (!file.Create(szPath)) {
         DebugTrace("Process(LoadDCTProcess) cannot create %s", szPath.c_str());
-        return true;
+        return LPROCESS_FAILED;
+    }
+    if (!proceed(0)) {
+        return LPROCESS_STOPPED;
     }
     uint64_t uDone = 0;
-    bool bProceed = proceed(0);
-    if (bProceed) {
-        DCTForEachBlock(input, region, pKey, [&](const uint8_t* pData, size_t uLength) {
-            file.Write(pData, uLength);
-            uDone += uLength;
-            bProceed = uDone == region.uLength || proceed(uDone);
-            return bProceed;
-        });
+    bool bStopped = false;
+    auto write = [&](const uint8_t* pData, size_t uLength) {
+        if (!file.Write(pData, uLength)) {
+            return false;
+        }
+        uDone += uLength;
+        bStopped = uDone != region.uLength && !proceed(uDone);
+        return !bStopped;
+    };
+    if (DCTForEachBlock(input, region, pKey, write)) {
+        return LPROCESS_SUCCEEDED;
     }
-    return bProceed;
+    if (bStopped) {
+        return LPROCESS_STOPPED;
+    }
+    DebugTrace("Process(LoadDCTProcess) cannot extract %s", szPath.c_str());
+    return LPROCESS_FAILED;
 }
 
-bool AlwaysProceed(uint64_t) {
-    return true;
+bool ExtractWhole(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
+                  const std::string& szPath) {
+    auto always = [](uint64_t) { return true; };
+    return ExtractRegion(input, region, pKey, szPath, always) == LPROCESS_SUCCEEDED;
 }
 
-void ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
-                                const LoadDCTProcess& load) {
+// False when a note or attachment cannot be written whole.
+bool ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
+                               const LoadDCTProcess& load) {
     std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
-    if (layout.notes.uLength > 0) {
-        ExtractRegion(input, layout.notes, pKey, szBase + ".txt", AlwaysProceed);
+    if (layout.notes.uLength > 0 && !ExtractWhole(input, layout.notes, pKey, szBase + ".txt")) {
+        return false;
     }
     if (layout.attachments.empty()) {
-        return;
+        return true;
     }
     for (size_t i = 0; i < layout.attachments.size(); i++) {
         const DCTAttachmentEntry& attachment = layout.attachments[i];
         std::string szName = DCTStoredAttachmentName(attachment.szDisplayName);
         SettingsWriteString(load.szDatPath, "attachments", std::to_string(i), szName);
-        ExtractRegion(input, attachment.content, pKey, szBase + szName, AlwaysProceed);
+        if (!ExtractWhole(input, attachment.content, pKey, szBase + szName)) {
+            return false;
+        }
     }
     SettingsWriteInt(load.szDatPath, "attachments", "count", int(layout.attachments.size()));
+    return true;
 }
 
-// Writes every track beside the record; answers LPROCESS_STOPPED when stopped on the way.
+// Writes every track beside the record; answers LPROCESS_STOPPED when stopped on the way and
+// LPROCESS_FAILED when a track cannot be written whole.
 int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayout& layout,
                   const DCTKey* pKey, const std::string& szBase) {
     double nTracks = double(layout.tracks.size());
@@ -134,8 +152,9 @@ int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayo
             return true;
         };
         std::string szPath = szBase + "_" + std::to_string(i + 1) + ".owf";
-        if (!ExtractRegion(input, track, pKey, szPath, proceed)) {
-            return LPROCESS_STOPPED;
+        int nResult = ExtractRegion(input, track, pKey, szPath, proceed);
+        if (nResult != LPROCESS_SUCCEEDED) {
+            return nResult;
         }
     }
     return LPROCESS_SUCCEEDED;
@@ -167,12 +186,14 @@ LSoundSourceRef OpenTracks(LProcessController& controller, const std::string& sz
     return LMakeRef<LSRCTrackInterleave>(std::move(tracks), nRate);
 }
 
-// Converts the tracks into the record's 16-bit PCM .wav.
+// Converts the tracks into the record's 16-bit PCM .wav. Tracks that cannot be decoded still
+// leave a loaded record: the codec message has told the user, and a later save or forward still
+// has the tracks. A .wav that cannot be written whole fails the load.
 int ConvertTracks(LProcessController& controller, const std::string& szBase, size_t nTracks,
                   const std::string& szWavPath) {
     LSoundSourceRef pChain = OpenTracks(controller, szBase, nTracks);
     if (!pChain) {
-        return LPROCESS_FAILED;
+        return LPROCESS_SUCCEEDED;
     }
     LSoundSinkRef pSink =
         LWaveFile::OpenSinkPCM(szWavPath, pChain->SampleRate(), 0, 16, pChain->Channels());
@@ -235,7 +256,9 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     const DCTKey* pKey = preamble.IsEncrypted() ? &key : nullptr;
     WriteDetails(load.szDatPath, preamble, layout.details);
     controller.SetProgress(0.06);
-    ExtractNotesAndAttachments(container, layout, pKey, load);
+    if (!ExtractNotesAndAttachments(container, layout, pKey, load)) {
+        return LPROCESS_FAILED;
+    }
     SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
     MainNotify::Instance().NotifyAdd(load.szDatPath);
     std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
@@ -243,9 +266,7 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     if (nResult == LPROCESS_SUCCEEDED) {
         nResult = ConvertTracks(controller, szBase, layout.tracks.size(), load.szWavPath);
     }
-    // Once the tracks are out the dictation counts as loaded, playable or not: the codec
-    // message has told the user, and a later save or forward still has the tracks.
-    return nResult == LPROCESS_STOPPED ? LPROCESS_STOPPED : LPROCESS_SUCCEEDED;
+    return nResult;
 }
 
 bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {

@@ -3,12 +3,16 @@
 #include <atomic>
 #include <thread>
 
+#include "audio/AudioTestSupport.h"
+#include "audio/LPRSourceToSink.h"
+#include "audio/LSinkConvertRate.h"
 #include "codecs/ByteOrder.h"
 #include "codecs/LSRCACMWave.h"
 #include "codecs/LSRCPCMFile.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "codecs/TestFiles.h"
+#include "runtime/FileSizeLimit.h"
 
 namespace {
 
@@ -210,6 +214,42 @@ TEST(PcmSink, WritesTheHeaderAndReadsBackIdentically) {
     EXPECT_FALSE(LWaveFile::OpenSinkPCM((folder / "x.wav"), 8000, 0, 0, 1));
     LSoundSinkRef pBad = LWaveFile::OpenSinkPCM((folder / "no/such/dir.wav"), 8000, 0, 16, 1);
     EXPECT_EQ(pBad->Error() & LSINK_ERROR_BAD, LSINK_ERROR_BAD);
+}
+
+// A copy onto a full disk, whatever converts in front of the file, must not be reported as
+// complete; the same copy with room is.
+TEST(PcmSink, CopyThatTheFileCannotTakeFails) {
+    struct Case {
+        const char* szName;
+        int nIncomingChannels;
+        int32_t nIncomingRate;
+        rlim_t nFileLimit;
+        int nResult;
+    } cases[] = {
+        {"file", 1, 8000, 65536, LPROCESS_FAILED},
+        {"channel converter", 2, 8000, 65536, LPROCESS_FAILED},
+        {"rate converter", 1, 16000, 65536, LPROCESS_FAILED},
+        {"file with room", 1, 8000, 1 << 20, LPROCESS_SUCCEEDED},
+        {"rate converter with room", 1, 16000, 1 << 20, LPROCESS_SUCCEEDED},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        LSoundSinkRef pFile = LWaveFile::OpenSinkPCM(folder / "out.wav", 8000, 0, 16, 1);
+        LSoundSinkRef pSink =
+            LSinkForRate(LSinkForChannels(pFile, c.nIncomingChannels), c.nIncomingRate);
+        // 100000 frames: 200000 bytes at 8000 Hz, half of that once converted from 16000 Hz.
+        LSoundSourceRef pSource = MakeMemorySource(Ramp(100000 * c.nIncomingChannels, 3),
+                                                   c.nIncomingChannels, c.nIncomingRate);
+        TestController controller;
+        int nResult;
+        {
+            FileSizeLimit limit(c.nFileLimit);
+            nResult = LPRSourceToSink::Process(controller, pSource, pSink);
+        }
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(int(pSink->Error()), c.nResult == LPROCESS_FAILED ? LSINK_ERROR_BAD : 0);
+    }
 }
 
 TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DctFixtures.h"
 #include "audio/AudioTestSupport.h"
 #include "loading/LoadDCT.h"
+#include "loading/LoadListItem.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FileSizeLimit.h"
 #include "runtime/MainNotify.h"
 #include "runtime/Settings.h"
 
@@ -337,6 +340,75 @@ TEST_F(LoadDctTest, StopDuringConversionEndsTheLoadAsStopped) {
     controller.nStopAfter = 4;  // three extraction blocks, then one conversion block
     EXPECT_EQ(Load(BuildContainer(SampleHead(0), {szTrack})), LPROCESS_STOPPED);
     EXPECT_EQ(ReadText(szBase + "_1.owf"), szTrack);
+}
+
+// A dictation whose files cannot all be written, because the disk is full or a name is taken,
+// is not loaded: with a missing or cut track, note or attachment the record would be incomplete,
+// and an input flagged for deletion would be gone.
+TEST_F(LoadDctTest, ExtractionOrConversionThatCannotBeCompletedFailsTheLoad) {
+    DCTHead head = SampleHead(1);
+    head.szNotes = std::string(36000, 'n');
+    head.attachments = {{"letter.doc", "dear sir"}};
+    // Two 40046-byte tracks become one 80046-byte stereo .wav.
+    std::string szTrack = PcmWave(Scratch(), 8000, 1, 20000);
+    std::vector<uint8_t> bytes = BuildContainer(head, {szTrack, szTrack});
+
+    struct Case {
+        const char* szName;
+        const char* szTakenName;  // a folder where this file of the record should go
+        rlim_t nFileLimit;        // 0: no limit
+        int nResult;
+        bool bAnnounced;
+    } cases[] = {
+        {"notes cannot be created", ".txt", 0, LPROCESS_FAILED, false},
+        {"attachment cannot be created", "letter.doc", 0, LPROCESS_FAILED, false},
+        {"track cannot be created", "_2.owf", 0, LPROCESS_FAILED, true},
+        {"audio cannot be created", ".wav", 0, LPROCESS_FAILED, true},
+        {"notes cut by a full disk", nullptr, 20000, LPROCESS_FAILED, false},
+        {"track cut by a full disk", nullptr, 38000, LPROCESS_FAILED, true},
+        {"audio cut by a full disk", nullptr, 60000, LPROCESS_FAILED, true},
+        {"room for everything", nullptr, 200000, LPROCESS_SUCCEEDED, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fs::remove_all(CurrentFolder());
+        fs::create_directories(CurrentFolder());
+        target.messages.clear();
+        if (c.szTakenName) {
+            fs::create_directory(szBase + c.szTakenName);
+        }
+        WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
+        std::optional<FileSizeLimit> limit;
+        if (c.nFileLimit > 0) {
+            limit.emplace(c.nFileLimit);
+        }
+        int nResult = Process(controller, load);
+        limit.reset();
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(target.Of(MAINNOTIFY_ADD).size(), c.bAnnounced ? 1u : 0u);
+    }
+    EXPECT_EQ(ReadText(szBase + "_2.owf"), szTrack);
+    EXPECT_EQ(ReadWave(load.szWavPath).samples.size(), 2u * 20000);
+}
+
+// The incoming loader asks for every input to be deleted after loading: a container that could
+// not be written out must survive, and no record may claim it.
+TEST_F(LoadDctTest, FlaggedContainerIsKeptWhenTheDiskIsFull) {
+    std::string szTrack = PcmWave(Scratch(), 8000, 1, 20000);
+    std::vector<uint8_t> bytes = BuildContainer(SampleHead(1), {szTrack});
+    WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
+    LoadListItem item;
+    ASSERT_TRUE(MakeLoadListItem(szContainer, true, item));
+    int nResult;
+    {
+        FileSizeLimit limit(szTrack.size() / 2);
+        nResult = Process(controller, item);
+    }
+    EXPECT_EQ(nResult, LPROCESS_FAILED);
+    EXPECT_TRUE(LoadedRecordsOf(szContainer).empty());
+    EXPECT_FALSE(fs::exists(load.szDatPath));
+    std::string szKept = ReadText(RejectedFolder() + "/incoming.dct");
+    EXPECT_EQ(szKept, std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(LoadDctTest, HeaderSummaryReadsWithoutKeyAndCutsTheNote) {
