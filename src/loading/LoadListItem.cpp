@@ -283,12 +283,16 @@ void DeleteInput(const std::string& szPath) {
 
 // Both keys in one write: a record that says it is complete always carries the date that the
 // already-loaded test compares, even when the process dies in between.
-void Complete(const std::string& szDat, long long tWrite) {
-    SettingsUpdate(szDat, [&](IniText& record) {
+// False when the record could not be marked complete: the input must then stay where it is.
+bool Complete(const std::string& szDat, long long tWrite) {
+    bool bStored = SettingsUpdate(szDat, [&](IniText& record) {
         return record.Set("file", "loadcomplete", "true") &&
                record.Set("file", "loadfiledate", std::to_string(tWrite));
     });
-    MainNotify::Instance().NotifyLoadComplete(szDat);
+    if (bStored) {
+        MainNotify::Instance().NotifyLoadComplete(szDat);
+    }
+    return bStored;
 }
 
 }  // namespace
@@ -368,8 +372,11 @@ int Process(LProcessController& controller, LoadListItem& item) {
     SettingsWriteBool(szDat, "file", "loadcomplete", false);
     int r = SameExtension(szExt, ".dct") ? LoadDct(controller, szPath, szDat, szWav)
                                          : LoadAudio(controller, szPath, szExt, times, szDat);
+    if (r == LPROCESS_SUCCEEDED && !Complete(szDat, times.tWrite)) {
+        DebugTrace("Process(LoadListItem) the record cannot be marked complete");
+        r = LPROCESS_FAILED;
+    }
     if (r == LPROCESS_SUCCEEDED) {
-        Complete(szDat, times.tWrite);
         if (item.bDeleteOriginal) {
             DeleteInput(szPath);
         }
