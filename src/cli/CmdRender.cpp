@@ -1,10 +1,11 @@
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <regex>
+#include <string>
 
 #include "audio/LPlaybackChain.h"
 #include "audio/LSRCSpeedChange.h"
-#include "audio/LSoundTime.h"
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -16,7 +17,10 @@
 namespace {
 
 constexpr long kMaxMs = 24L * 3600 * 1000;
-constexpr long kMaxSpeedPercent = 2000;
+// The speeds play accepts; much below a tenth the speed source's spacing between segments
+// rounds to nothing and it repeats one segment.
+constexpr long kMinSpeedPercent = 10;
+constexpr long kMaxSpeedPercent = 1000;
 
 struct RenderOptions {
     long nStartMs = 0;
@@ -60,45 +64,77 @@ bool ReadOptions(CliArgs& args, RenderOptions& options) {
     if (!start || !length || !speed || !target || !ramp || !highpass) {
         return false;
     }
-    if (*speed == 0 || *target == 0) {
-        return false;  // the chain would never move
+    if (std::labs(*speed) < kMinSpeedPercent || std::labs(*target) < kMinSpeedPercent) {
+        return false;
     }
     options = {*start, *length, *speed, *target, *ramp, false, *highpass, {}};
     options.bSpool = args.Has("target-speed") || args.Has("ramp") || *speed < 0;
     return !args.Has("levels") || ParseLevels(args.Text("levels"), options.channels);
 }
 
-// What the transport plays from the start position: the playback chain, then either the
-// steady playing speed or a spooling speed source as rewind and fast forward use.
-LSoundSourceRef BuildChain(LSoundSourceRef pFile, const RenderOptions& options) {
-    LSoundSourceRef pChain = LOpenPlaybackChain(std::move(pFile), options.channels,
-                                                static_cast<int>(options.nHighPassHz));
-    const int32_t nRate = pChain->SampleRate();
-    const int32_t iStart = LMillisecondsToFrames(static_cast<int32_t>(options.nStartMs), nRate);
-    if (iStart > 0) {
-        pChain->Seek(iStart);
+// Milliseconds as interleaved samples at the rate, counted as LMillisecondsToFrames counts
+// frames but in 64 bits, so that a day at a high rate cannot wrap.
+int64_t SamplesIn(long nMs, int32_t nRate, int nChannels) {
+    return int64_t{nMs} * nRate / 1000 * nChannels;
+}
+
+// Why the length or the ramp cannot be counted at the chain's rate, or nothing when they can.
+std::string TooLongText(const RenderOptions& options, LSoundSourceBase& chain) {
+    const std::string szAt = " at " + std::to_string(chain.SampleRate()) + " Hz";
+    // The writer counts frames in 32 bits and reads a whole block past the last one it keeps.
+    if (SamplesIn(options.nLengthMs, chain.SampleRate(), 1) > INT32_MAX - LSOUND_MAX_READ_FRAMES) {
+        return "--length is too long" + szAt;
     }
-    const int32_t nEnd = pChain->GetEndSample();
-    double dEndSpeed = 1.0;
+    if (SamplesIn(options.nRampMs, chain.SampleRate(), chain.Channels()) > INT32_MAX) {
+        return "--ramp is too long" + szAt;
+    }
+    return {};
+}
+
+// The speed source the transport adds: a steady playing speed, or a spooling one as rewind and
+// fast forward use; none at normal speed.
+LSRCSpeedChange* AddSpeed(LSoundSourceRef& pChain, const RenderOptions& options) {
     if (options.bSpool) {
         LSRCSpeedChangeFactory(options.nSpeed / 100.0, options.nTargetSpeed / 100.0,
                                static_cast<int32_t>(options.nRampMs))
             .Apply(pChain);
-        dEndSpeed = options.nTargetSpeed / 100.0;
     } else if (!LIsNormalSpeed(static_cast<int>(options.nSpeed))) {
         LAddPlaybackSpeed(pChain, static_cast<int>(options.nSpeed));
-        dEndSpeed = options.nSpeed / 100.0;
     }
-    int32_t nLength = -1;
+    return dynamic_cast<LSRCSpeedChange*>(pChain.Get());
+}
+
+// What the transport plays from the start position. Its position never passes the end, so
+// neither does the start.
+LSoundSourceRef BuildChain(LSoundSourceRef pChain, const RenderOptions& options) {
+    const int32_t nRate = pChain->SampleRate();
+    const int32_t nEnd = pChain->GetEndSample();
+    const auto iStart = static_cast<int32_t>(
+        std::min<int64_t>(SamplesIn(options.nStartMs, nRate, 1), std::max(nEnd, 0)));
+    if (iStart > 0) {
+        pChain->Seek(iStart);
+    }
+    LSRCSpeedChange* pSpeed = AddSpeed(pChain, options);
     if (options.nLengthMs >= 0) {
-        nLength = LMillisecondsToFrames(static_cast<int32_t>(options.nLengthMs), nRate);
-    } else if (!options.bSpool || options.nTargetSpeed == options.nSpeed || options.nRampMs == 0) {
-        // At a steady speed the rest of the recording (before the start when going backwards)
-        // lasts its length divided by the speed.
-        const int32_t nLeft = dEndSpeed < 0 ? iStart : std::max(nEnd - iStart, 0);
-        nLength = static_cast<int32_t>(std::llround(nLeft / std::fabs(dEndSpeed)));
+        return LMakeRef<LSRCRenderWindow>(
+            std::move(pChain), static_cast<int32_t>(SamplesIn(options.nLengthMs, nRate, 1)));
     }
-    return LMakeRef<LSRCRenderWindow>(std::move(pChain), nLength, dEndSpeed);
+    if (pSpeed == nullptr) {
+        return LMakeRef<LSRCRenderWindow>(std::move(pChain), std::max(nEnd - iStart, 0));
+    }
+    return LMakeRef<LSRCRenderWindow>(std::move(pChain), pSpeed);
+}
+
+// The times are counted at the file's rate, so they are checked once the file is open.
+int Render(CliArgs& args, LSoundSourceRef pSource, const RenderOptions& options) {
+    LSoundSourceRef pChain = LOpenPlaybackChain(std::move(pSource), options.channels,
+                                                static_cast<int>(options.nHighPassHz));
+    const std::string szTooLong = TooLongText(options, *pChain);
+    if (!szTooLong.empty()) {
+        CliError(szTooLong);
+        return kExitUsage;
+    }
+    return WriteToWave(args, BuildChain(std::move(pChain), options), 16, "rendering");
 }
 
 }  // namespace
@@ -116,8 +152,8 @@ int RunRender(int argc, char** argv) {
                      ? "usage: orvanta-cli render FILE OUT.wav [--start MS] [--length MS] "
                        "[--speed PCT] [--target-speed PCT] [--ramp MS] [--highpass HZ] "
                        "[--levels DB,DB,...] [--rate HZ] [--channels N]"
-                     : "bad --speed, --target-speed (not 0) or --levels (at most 16 levels "
-                       "such as -6dB, 0 or --dB)");
+                     : "bad --speed, --target-speed (10..1000 or -1000..-10) or --levels (at "
+                       "most 16 levels such as -6dB, 0 or --dB)");
         return kExitUsage;
     }
     LSoundSourceRef pSource = OpenInput(args.Positional()[0], raw);
@@ -125,5 +161,5 @@ int RunRender(int argc, char** argv) {
         CliError(args.Positional()[0] + " " + SourceErrorText(pSource->Error()));
         return kExitUnusable;
     }
-    return WriteToWave(args, BuildChain(std::move(pSource), options), 16, "rendering");
+    return Render(args, std::move(pSource), options);
 }

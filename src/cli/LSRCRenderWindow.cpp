@@ -1,36 +1,60 @@
 #include "cli/LSRCRenderWindow.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
-LSRCRenderWindow::LSRCRenderWindow(LSoundSourceRef pChain, int32_t nLengthFrames,
-                                   double dSpeedAtEnd)
-    : LSRCFilterBase(std::move(pChain)), nLength(nLengthFrames), dSpeed(std::fabs(dSpeedAtEnd)) {}
+LSRCRenderWindow::LSRCRenderWindow(LSoundSourceRef pChain, int32_t nLengthFrames)
+    : LSRCFilterBase(std::move(pChain)), nLength(nLengthFrames) {}
+
+LSRCRenderWindow::LSRCRenderWindow(LSoundSourceRef pChain, LSRCSpeedChange* pSpeedSource)
+    : LSRCFilterBase(std::move(pChain)), pSpeed(pSpeedSource) {}
 
 void LSRCRenderWindow::Read(int32_t* pSamples, int32_t nFrames) {
+    if (pSpeed == nullptr) {
+        pInner->Read(pSamples, nFrames);
+        nOut += nFrames;
+        return;
+    }
+    const int nChannels = Channels();
+    const int32_t nSegment = pSpeed->SegmentSamples() / nChannels;
+    while (nFrames > 0) {
+        const int32_t nPart = std::min(nFrames, nSegment - nOut % nSegment);
+        ReadSegmentPart(pSamples, nPart);
+        pSamples += int64_t{nPart} * nChannels;
+        nFrames -= nPart;
+    }
+}
+
+void LSRCRenderWindow::ReadSegmentPart(int32_t* pSamples, int32_t nFrames) {
     pInner->Read(pSamples, nFrames);
-    nOut += nFrames;
-    if (nLength < 0 && nEndAt < 0) {
-        // Backwards the chain ends at twice its position, so the same difference tells how far
-        // past 0 it went.
-        const int64_t nPast = int64_t{pInner->GetPosition()} - pInner->GetEndSample();
-        if (nPast >= 0) {
-            const auto nOutPast = static_cast<int64_t>(static_cast<double>(nPast) / dSpeed);
-            nEndAt = nOut - static_cast<int32_t>(std::min<int64_t>(nOutPast, nFrames));
+    if (nLength < 0) {
+        const int32_t nBefore = FramesBeforeEnd(pInner->GetPosition() - nFrames, nFrames);
+        if (nBefore < nFrames) {
+            nLength = nOut + nBefore;
         }
     }
+    nOut += nFrames;
+}
+
+// How many of the frames just read, whose position began at iFirst, came before the end.
+// Forwards the end is the recording's; backwards it is frame 0, which the position, rising
+// within a segment, can only pass at a segment's start.
+int32_t LSRCRenderWindow::FramesBeforeEnd(int32_t iFirst, int32_t nFrames) {
+    if (pSpeed->Step() < 0) {
+        return iFirst > 0 ? nFrames : 0;
+    }
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{pInner->GetEndSample()} - iFirst, 0, nFrames));
 }
 
 int32_t LSRCRenderWindow::GetEndSample() {
     if (nLength >= 0) {
         return nLength;
     }
-    if (nEndAt >= 0) {
-        return nEndAt;
-    }
-    // An estimate for the progress; always ahead of the position until the end is seen.
-    const int64_t nLeft = std::llabs(int64_t{pInner->GetEndSample()} - pInner->GetPosition());
-    const auto nOutLeft = static_cast<int64_t>(static_cast<double>(nLeft) / dSpeed);
-    return static_cast<int32_t>(
-        std::min<int64_t>(nOut + std::max<int64_t>(nOutLeft, 1), INT32_MAX));
+    // An estimate for the progress at the present speed; always ahead of the position until
+    // the end is seen.
+    const int64_t nInputLeft = std::llabs(int64_t{pInner->GetEndSample()} - pInner->GetPosition());
+    const int64_t nLeft =
+        nInputLeft * pSpeed->SegmentSamples() / std::max(std::abs(pSpeed->Step()), 1);
+    return static_cast<int32_t>(std::min<int64_t>(nOut + std::max<int64_t>(nLeft, 1), INT32_MAX));
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "audio/LSRCSpeedChange.h"
 #include "audio/LSoundSource.h"
 
 // The stretch of a playback chain that a render writes, counted in output frames: a given
-// length, or up to where the chain reaches its end. A speed-changing chain reports input
-// positions, so its end is found by watching the input position pass the input end (forwards)
-// or 0 (backwards), and the output frames past that point are cut at the given speed.
+// length, or up to the first frame at which the chain's speed source reaches its end, as the
+// transport stops there. That source's position jumps at each segment and then moves one input
+// frame per output frame, so the window reads segment by segment to find that frame.
 class LSRCRenderWindow : public LSRCFilterBase {
 public:
-    // nLengthFrames < 0: to the chain's end. dSpeed: how many input frames one output frame
-    // moves at the end (its magnitude).
-    LSRCRenderWindow(LSoundSourceRef pChain, int32_t nLengthFrames, double dSpeed);
+    // A given number of frames.
+    LSRCRenderWindow(LSoundSourceRef pChain, int32_t nLengthFrames);
+    // Up to the end of pSpeed, the top of pChain.
+    LSRCRenderWindow(LSoundSourceRef pChain, LSRCSpeedChange* pSpeed);
 
     void Read(int32_t* pSamples, int32_t nFrames) override;
     int32_t GetPosition() override { return nOut; }
@@ -18,8 +20,10 @@ public:
     void Seek(int32_t) override {}
 
 private:
-    int32_t nLength;
-    double dSpeed;
+    void ReadSegmentPart(int32_t* pSamples, int32_t nFrames);
+    int32_t FramesBeforeEnd(int32_t iFirst, int32_t nFrames);
+
+    LSRCSpeedChange* pSpeed = nullptr;
+    int32_t nLength = -1;
     int32_t nOut = 0;
-    int32_t nEndAt = -1;
 };

@@ -164,6 +164,8 @@ TEST_F(Cli, ConvertWritesTheAskedFormat) {
 TEST_F(Cli, BadInputWritesNothing) {
     WriteBytes((folder / "junk.wav"), {'R', 'I', 'F', 'F', 0, 0});
     const std::string wav = Make("in.wav", 8000, 1, "synth 0.5 sine 440");
+    // A day at this rate is more frames than 32 bits count.
+    const std::string fast = Make("fast.wav", 44100, 2, "synth 0.1 sine 440");
     const std::string out = (folder / "out.wav");
     struct Case {
         std::string szArgs;
@@ -182,13 +184,20 @@ TEST_F(Cli, BadInputWritesNothing) {
         {"render " + wav + " " + out + " --speed fast", 2},
         {"render " + wav + " " + out + " --levels 0,loud", 2},
         {"render " + wav + " " + out + " --start -5", 2},
+        {"render " + wav + " " + out + " --speed 9", 2},
+        {"render " + wav + " " + out + " --speed -1", 2},
+        {"render " + wav + " " + out + " --speed 1001", 2},
+        {"render " + wav + " " + out + " --speed 150 --target-speed -5", 2},
+        {"render " + fast + " " + out + " --length 86400000", 2},
+        {"render " + fast + " " + out + " --speed 150 --target-speed 800 --ramp 86400000", 2},
     };
     for (const Case& c : aCases) {
         const Result r = Run(c.szArgs);
         EXPECT_EQ(r.nExit, c.nExit) << c.szArgs;
         EXPECT_EQ(r.szErr.rfind("orvanta-cli: ", 0), 0u) << c.szArgs;
         EXPECT_EQ(std::count(r.szErr.begin(), r.szErr.end(), '\n'), 1) << c.szArgs;
-        EXPECT_EQ(Leftovers({"junk.wav", "in.wav"}), std::vector<std::string>{}) << c.szArgs;
+        EXPECT_EQ(Leftovers({"junk.wav", "in.wav", "fast.wav"}), std::vector<std::string>{})
+            << c.szArgs;
     }
 }
 
@@ -216,7 +225,10 @@ TEST_F(Cli, RenderChangesTheSpeedButNotThePitch) {
         const Result r = Run("render " + wav + " " + out + " --speed " + std::to_string(nSpeed));
         ASSERT_EQ(r.nExit, 0) << r.szErr;
         const std::vector<int16_t> samples = Samples(out);
-        EXPECT_NEAR(double(samples.size()), 3.0 * nRate * 100 / nSpeed, nSegment) << nSpeed;
+        // Segments start a whole number of frames apart, so the speed is that spacing over the
+        // segment length.
+        const int nSpacing = nSegment * nSpeed / 100;
+        EXPECT_NEAR(double(samples.size()), 3.0 * nRate * nSegment / nSpacing, nSegment) << nSpeed;
         ExpectTone(samples, nRate, 1, 1000, "speed " + std::to_string(nSpeed));
     }
 }
@@ -247,6 +259,68 @@ TEST_F(Cli, SpoolingRendersToTheEndOfTheChain) {
         ASSERT_EQ(r.nExit, 0) << r.szErr;
         const double fSeconds = double(Samples(out).size()) / nRate;
         EXPECT_NEAR(fSeconds, 4.85, 0.3) << szArgs;
+    }
+}
+
+// The render stops where the speed source runs out of recording, whatever the speed did on the
+// way: without a ramp it keeps its starting speed, and a target changes nothing. The recording
+// is 0.1 s of silence, then tone. Forwards the last segment still holds the tone, and frames
+// asked for beyond it are silent once its cross-fade is over; backwards the render has come
+// through the tone into the silence.
+TEST_F(Cli, RenderEndsWhereTheSpeedSourceRunsOut) {
+    const int nRate = 8000;
+    const size_t nSegment = nRate / 90;
+    const std::string wav = Make("in.wav", nRate, 1, "synth 9.9 sine 1000 vol 0.5 pad 0.1");
+    const std::string out = (folder / "out.wav");
+    struct Case {
+        const char* szArgs;
+        bool bBackwards;
+    };
+    const Case aCases[] = {
+        {" --speed 200 --target-speed 50", false},
+        {" --speed -150 --target-speed -800 --start 10000", true},
+        {" --speed 150 --target-speed 800 --ramp 6000", false},
+        {" --speed -800 --target-speed -150 --ramp 1000 --start 10000", true},
+        {" --speed 50 --target-speed 300 --ramp 2000", false},
+    };
+    for (const Case& c : aCases) {
+        Result r = Run("render " + wav + " " + out + c.szArgs);
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        const std::vector<int16_t> samples = Samples(out);
+        const size_t n = samples.size();
+        ASSERT_GT(n, 2 * nSegment) << c.szArgs;
+        if (c.bBackwards) {
+            EXPECT_GT(Rms(samples, 0, n / 2), 1000) << c.szArgs;
+            EXPECT_LT(Rms(samples, n - nSegment, n), 10) << c.szArgs;
+            continue;
+        }
+        EXPECT_GT(Rms(samples, n - nSegment, n), 1000) << c.szArgs;
+        const size_t nLongerMs = (n + 4 * nSegment) * 1000 / nRate;
+        r = Run("render " + wav + " " + out + c.szArgs + " --length " + std::to_string(nLongerMs));
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        const std::vector<int16_t> longer = Samples(out);
+        ASSERT_GT(longer.size(), n + 2 * nSegment) << c.szArgs;
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), longer.begin())) << c.szArgs;
+        EXPECT_LT(Rms(longer, n + nSegment, longer.size()), 10) << c.szArgs;
+    }
+}
+
+// The transport's position never passes the end of the recording, and neither does a start:
+// beyond it, even a day beyond at a rate whose day of frames does not fit 32 bits, a render
+// is the one from the end.
+TEST_F(Cli, RenderFromBeyondTheEndStartsAtTheEnd) {
+    const std::string wav = Make("in.wav", 44100, 1, "synth 1 sine 1000 vol 0.5");
+    const std::string out = (folder / "out.wav");
+    for (const char* szArgs : {" --speed -100", " --speed -300 --target-speed -800 --ramp 500",
+                               " --speed 100", " --speed 150"}) {
+        Result r = Run("render " + wav + " " + out + szArgs + " --start 1000");
+        ASSERT_EQ(r.nExit, 0) << r.szErr;
+        const std::vector<int16_t> fromEnd = Samples(out);
+        for (const char* szStart : {" --start 5000", " --start 86400000"}) {
+            r = Run("render " + wav + " " + out + szArgs + szStart);
+            ASSERT_EQ(r.nExit, 0) << r.szErr;
+            ASSERT_EQ(Samples(out), fromEnd) << szArgs << szStart;
+        }
     }
 }
 
