@@ -52,6 +52,13 @@ void ChoosePhases(double dRatio, int32_t& nL, int32_t& nM) {
     }
 }
 
+// n x nTo / nFrom rounded down, in two steps so that the product stays small. Rounding down
+// (not towards zero) puts frames before the start on the same grid as those after it.
+int64_t Rescale(int64_t n, int64_t nFrom, int64_t nTo) {
+    const int64_t nWhole = n / nFrom - (n % nFrom < 0 ? 1 : 0);
+    return nTo * nWhole + nTo * (n - nWhole * nFrom) / nFrom;
+}
+
 int32_t Coefficient(double h, double g, double b, double dHalfSquared) {
     if (h == 0) {
         return static_cast<int32_t>(65536 * g + 0.5);
@@ -251,8 +258,7 @@ void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
 }
 
 int32_t LSRCConvertRate::InputToOutput(int32_t nInput) const {
-    const int64_t nL = design.nL, nM = design.nM;
-    return static_cast<int32_t>(nL * (nInput / nM) + nL * (nInput % nM) / nM);
+    return static_cast<int32_t>(Rescale(nInput, design.nM, design.nL));
 }
 
 int32_t LSRCConvertRate::GetPosition() {
@@ -265,10 +271,10 @@ int32_t LSRCConvertRate::GetEndSample() {
 }
 
 void LSRCConvertRate::Seek(int32_t iFrame) {
-    const int32_t nL = design.nL, nM = design.nM;
-    const int64_t nInput = int64_t{nM} * (iFrame / nL) + int64_t{nM} * (iFrame % nL) / nL;
+    const int64_t nInput = Rescale(iFrame, design.nL, design.nM);
     pInner->Seek(static_cast<int32_t>(nInput - nCentre));
-    iPhase = static_cast<int32_t>((int64_t{iFrame % nL} * nM) % nL);
+    // What the rounding down left over: 0..L-1 for frames before the start too.
+    iPhase = static_cast<int32_t>(int64_t{iFrame} * design.nM - nInput * design.nL);
     iBase = nBlock;
     // The history is read raw, so the next refill must not scale it back up.
     nShift = 0;

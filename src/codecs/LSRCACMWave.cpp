@@ -62,6 +62,19 @@ int64_t LSRCACMWave::DataBytesNow() {
     return nDataLength;
 }
 
+// What nBytes of compressed data last by the bytes-per-second rate.
+int64_t LSRCACMWave::FramesByRate(int64_t nBytes) const {
+    const int64_t nRate = SampleRate();
+    return nBytes / nBytesPerSec * nRate + (nBytes % nBytesPerSec) * nRate / nBytesPerSec;
+}
+
+// Exact where the decoder has fixed blocks; otherwise only decoding could tell, and the rate
+// has to do.
+int64_t LSRCACMWave::FramesInData(int64_t nBytes) const {
+    const int64_t nFrames = pDecoder->FramesInBytes(nBytes);
+    return nFrames >= 0 ? nFrames : FramesByRate(nBytes);
+}
+
 size_t LSRCACMWave::TopUp() {
     size_t nWanted = source.size() - nSourceFill;
     if (nDataLength >= 0) {
@@ -179,16 +192,17 @@ void LSRCACMWave::Seek(int32_t iFrame) {
     } else if (iFrame > 0) {
         nOffset = iFrame / nRate * nBytesPerSec + (iFrame % nRate) * nBytesPerSec / nRate;
         nOffset = std::max<int64_t>(nOffset - kEstimateBackstep, 0) / nBlockAlign * nBlockAlign;
-        iStart = nOffset / nBytesPerSec * nRate + (nOffset % nBytesPerSec) * nRate / nBytesPerSec;
+        iStart = FramesByRate(nOffset);
     }
     const int64_t nDataBytes = DataBytesNow();
     if (nOffset >= nDataBytes && nOffset > 0) {
-        // Past the end: a growing file goes on from its last whole block.
+        // Past the end: a growing file goes on from its last whole block; a finished one ends
+        // where its data does, exactly or by the rate.
         const int64_t nWhole = nDataBytes / nBlockAlign * nBlockAlign;
         Restart(nWhole);
-        nNextFrame = pDecoder->FramesInBytes(nWhole);
+        nNextFrame = FramesInData(nWhole);
         if (!IsStreaming()) {
-            nExactEnd = std::max<int64_t>(pDecoder->FramesInBytes(nDataBytes), 0);
+            nExactEnd = FramesInData(nDataBytes);
         }
         return;
     }
@@ -210,13 +224,12 @@ int32_t LSRCACMWave::GetEndSample() {
         return ClampFrames(nFrames);
     }
     // Only decoding can tell: estimate the rest from the compressed bytes.
-    const int64_t nRate = SampleRate();
     const int64_t nLeft =
         std::max<int64_t>(nBytes - nConsumed + static_cast<int64_t>(nSourceFill), 0);
-    int64_t nEstimate = nNextFrame + static_cast<int64_t>(nDecodedFill - iDecodedRead) +
-                        nLeft / nBytesPerSec * nRate +
-                        (nLeft % nBytesPerSec) * nRate / nBytesPerSec;
+    int64_t nEstimate =
+        nNextFrame + static_cast<int64_t>(nDecodedFill - iDecodedRead) + FramesByRate(nLeft);
     if (IsStreaming()) {
+        const int64_t nRate = SampleRate();
         nEstimate -= (nRate * nBlockAlign + nBytesPerSec - 1) / nBytesPerSec;
     }
     return ClampFrames(std::max<int64_t>(nEstimate, 0));

@@ -30,6 +30,8 @@ private:
     void Restart(int64_t nByteOffset);
     void SkipFrames(int64_t nFrames);
     int64_t DataBytesNow();
+    int64_t FramesByRate(int64_t nBytes) const;
+    int64_t FramesInData(int64_t nBytes) const;
 
     std::unique_ptr<LAudioFile> pFile;
     std::unique_ptr<LCodecDecoder> pDecoder;

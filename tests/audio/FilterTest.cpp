@@ -331,18 +331,34 @@ TEST(ConvertRate, RatesTooFarApartStillConvertWithoutDividingByZero) {
 }
 
 TEST(ConvertRate, SeekGivesTheSameOutputAsReadingThrough) {
-    // Quiet input keeps the normalising shift at 0, so both paths compute the same sums.
+    // Quiet input keeps the normalising shift at 0, so both paths compute the same sums. The
+    // reference reads the input behind k x M frames of silence, which puts every output frame
+    // k x L frames later, so that it also shows what a seek before the start must give.
+    const auto tone = Sine(700, 11025, 30000, 0x7000, 2);
     for (int32_t nOut : {44100, 8000, 16000}) {
-        auto pSource = MakeMemorySource(Sine(700, 11025, 30000, 0x7000, 2), 2, 11025);
-        LSRCConvertRate converter(pSource, nOut, false);
+        LSRCConvertRate converter(MakeMemorySource(tone, 2, 11025), nOut, false);
+        const int32_t nL = converter.Design().nL, nM = converter.Design().nM;
+        const int32_t nLead = 400 / nL + 1;
+        std::vector<int32_t> delayed(static_cast<size_t>(2 * nLead * nM), 0);
+        delayed.insert(delayed.end(), tone.begin(), tone.end());
+        LSRCConvertRate reference(MakeMemorySource(delayed, 2, 11025), nOut, false);
+        const int32_t iZero = nLead * nL;
         const int32_t nFrames = nOut;
-        const auto straight = ReadAll(converter, nFrames, 777);
-        for (int32_t iFrame : {0, 1, 12345 % nFrames, nFrames / 2 + 3}) {
+        const auto straight = ReadAll(reference, iZero + nFrames, 777);
+        for (int32_t iFrame : {-301, -64, -3, -1, 0, 1, 12345 % nFrames, nFrames / 2 + 3}) {
             converter.Seek(iFrame);
+            reference.Seek(iZero + iFrame);
+            EXPECT_EQ(converter.GetPosition(), reference.GetPosition() - iZero)
+                << nOut << " seek " << iFrame;
             const auto part = ReadAll(converter, 300, 100);
-            const std::vector<int32_t> expected(straight.begin() + 2 * iFrame,
-                                                straight.begin() + 2 * (iFrame + 300));
+            const std::vector<int32_t> expected(straight.begin() + 2 * (iZero + iFrame),
+                                                straight.begin() + 2 * (iZero + iFrame + 300));
             EXPECT_EQ(part, expected) << nOut << " seek " << iFrame;
+            // Frames whose taps all lie before the first input frame are silence.
+            for (int32_t i = 0; (iFrame + i) * nM < -31 * nL; ++i) {
+                ASSERT_EQ(part[2 * i], 0) << nOut << " seek " << iFrame << " frame " << i;
+                ASSERT_EQ(part[2 * i + 1], 0) << nOut << " seek " << iFrame << " frame " << i;
+            }
         }
     }
 }

@@ -2,16 +2,18 @@
 
 #include "codecs/LCodec.h"
 #include "codecs/LMP3Source.h"
+#include "codecs/LWaveFile.h"
 #include "codecs/Mp3TestFiles.h"
+#include "codecs/WaveHeader.h"
 
 namespace {
 
-LWaveFormat Mp3Format(int nChannels, int nRate) {
+LWaveFormat Mp3Format(int nChannels, int nRate, uint32_t nBytesPerSec = 16000) {
     LWaveFormat format;
     format.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
     format.nChannels = static_cast<uint16_t>(nChannels);
     format.nSamplesPerSec = static_cast<uint32_t>(nRate);
-    format.nAvgBytesPerSec = 16000;
+    format.nAvgBytesPerSec = nBytesPerSec;
     format.nBlockAlign = 1;
     format.extra = {1, 0, 2, 0, 0, 0, 0x71, 0x01, 1, 0, 0x71, 0x05};
     return format;
@@ -70,6 +72,35 @@ TEST(Mp3WaveCodec, RefusesMoreThanTwoChannelsAndEndsOnData) {
     size_t nUsed = 0;
     EXPECT_EQ(pDecoder->Decode(junk.data(), junk.size(), true, out.data(), 8192, nUsed), 0);
     EXPECT_EQ(nUsed, junk.size());
+}
+
+// Layer III frames vary in length, so once a seek passes the data only its length can tell
+// where the end is: converted through the bytes-per-second rate, as before any seek.
+TEST(Mp3WaveCodec, SeekingPastTheEndKeepsTheLengthOfTheData) {
+    TempFolder folder;
+    const std::vector<uint8_t> mp3 =
+        ReadBytes(mp3test::MakeMp3(folder, "past", 22050, 1, "-b 48 -t"));
+    ASSERT_FALSE(mp3.empty());
+    const uint32_t nBytesPerSec = 48000 / 8;
+    std::vector<uint8_t> wave =
+        BuildWaveHeader(Mp3Format(1, 22050, nBytesPerSec), static_cast<uint32_t>(mp3.size()));
+    wave.insert(wave.end(), mp3.begin(), mp3.end());
+    const std::string path = folder / "past.wav";
+    WriteBytes(path, wave);
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_EQ(pSource->Error(), 0);
+    const auto nLength =
+        static_cast<int32_t>(static_cast<int64_t>(mp3.size()) * 22050 / nBytesPerSec);
+    EXPECT_EQ(pSource->GetEndSample(), nLength);
+    for (int32_t iFrame : {nLength + 22050, 0x7fff0000}) {
+        pSource->Seek(iFrame);
+        EXPECT_EQ(pSource->GetEndSample(), nLength) << iFrame;
+        std::vector<int32_t> block(100, 1);
+        pSource->Read(block.data(), 100);
+        EXPECT_EQ(block, std::vector<int32_t>(100, 0)) << iFrame;
+        EXPECT_EQ(pSource->GetPosition(), iFrame + 100);
+        EXPECT_EQ(pSource->GetEndSample(), nLength) << iFrame;
+    }
 }
 
 }  // namespace

@@ -164,6 +164,7 @@ TEST_F(SoxOracle, CompressedSourcesSeekToTheExactFrame) {
             std::vector<int32_t> block(2 * 64);
             pSource->Read(block.data(), 64);
             EXPECT_EQ(pSource->GetPosition(), iFrame + 64);
+            EXPECT_EQ(pSource->GetEndSample(), nEnd) << szArgs << " seek " << iFrame;
             for (int32_t i = 0; i < 64; ++i) {
                 const int32_t iAt = iFrame + i;
                 const int16_t iExpected =
