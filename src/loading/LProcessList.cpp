@@ -38,6 +38,14 @@ bool WriteHeader(LFile& file, const LProcessListHeader& header) {
     return file.Write(bytes, sizeof(bytes)) == long(sizeof(bytes));
 }
 
+bool PutItem(LFile& file, long long nAt, const void* pItem, size_t uItemSize) {
+    if (nAt == 0 && !WriteHeader(file, {1, 0, uint32_t(uItemSize)})) {
+        return false;
+    }
+    file.Seek(std::max<long long>(nAt, LPROCESSLIST_HEADER_BYTES), LFileSeek::Begin);
+    return file.Write(pItem, uItemSize) == long(uItemSize);
+}
+
 // Why a header found at start cannot be resumed; null when it can.
 const char* RefuseHeader(const LProcessListHeader& header, size_t uItemSize) {
     if (header.uVersion != LPROCESSLIST_VERSION) {
@@ -53,6 +61,20 @@ const char* RefuseHeader(const LProcessListHeader& header, size_t uItemSize) {
 }
 
 }  // namespace
+
+size_t LProcessListFile::ItemsIn(long long nFileSize) const {
+    if (nFileSize <= static_cast<long long>(LPROCESSLIST_HEADER_BYTES)) {
+        return 0;
+    }
+    return size_t(nFileSize - LPROCESSLIST_HEADER_BYTES) / m_uItemSize;
+}
+
+long long LProcessListFile::WholeItemsEnd(long long nFileSize) const {
+    if (nFileSize < static_cast<long long>(LPROCESSLIST_HEADER_BYTES)) {
+        return 0;
+    }
+    return static_cast<long long>(LPROCESSLIST_HEADER_BYTES + ItemsIn(nFileSize) * m_uItemSize);
+}
 
 size_t LProcessListFile::Resume() {
     LFile file;
@@ -76,7 +98,7 @@ size_t LProcessListFile::Resume() {
     }
     header.uFailCount++;
     WriteHeader(file, header);
-    return size_t(file.GetFileSizeBytes() - LPROCESSLIST_HEADER_BYTES) / m_uItemSize;
+    return ItemsIn(file.GetFileSizeBytes());
 }
 
 bool LProcessListFile::Append(const void* pItem) {
@@ -85,11 +107,16 @@ bool LProcessListFile::Append(const void* pItem) {
                         LFileDisposition::OpenAlways)) {
         return false;
     }
-    if (file.GetFileSizeBytes() == 0 && !WriteHeader(file, {1, 0, uint32_t(m_uItemSize)})) {
-        return false;
+    // Bytes after the last whole item (a write cut short, maybe by another process) would put
+    // the new item and all after it out of line; the new item goes over them.
+    long long nEnd = WholeItemsEnd(file.GetFileSizeBytes());
+    if (PutItem(file, nEnd, pItem, m_uItemSize)) {
+        return true;
     }
-    file.Seek(0, LFileSeek::End);
-    return file.Write(pItem, m_uItemSize) == long(m_uItemSize);
+    // A full disk must not leave part of an item behind for the next append to follow.
+    file.Seek(nEnd, LFileSeek::Begin);
+    file.Truncate();
+    return false;
 }
 
 LProcessListRead LProcessListFile::ReadFirst(void* pItem) {
@@ -120,8 +147,7 @@ void LProcessListFile::RemoveFirst() {
                         LFileDisposition::OpenAlways)) {
         return;
     }
-    long long nSize = file.GetFileSizeBytes();
-    size_t nItems = nSize < 9 ? 0 : size_t(nSize - LPROCESSLIST_HEADER_BYTES) / m_uItemSize;
+    size_t nItems = ItemsIn(file.GetFileSizeBytes());
     file.Seek(0, LFileSeek::Begin);
     if (nItems > 1) {
         std::vector<uint8_t> rest((nItems - 1) * m_uItemSize);

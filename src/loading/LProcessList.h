@@ -31,7 +31,8 @@ public:
     // waiting. A file with another version or item size, or one whose first item has
     // already failed to finish twice, is deleted (answer 0).
     size_t Resume();
-    // Appends an item (a fresh header first when the file is empty).
+    // Appends an item right after the last whole one (a fresh header first when there is no
+    // header); on failure the file keeps its whole items only.
     bool Append(const void* pItem);
     // Reads the first item. A file that ends inside the first item is deleted as corrupt.
     LProcessListRead ReadFirst(void* pItem);
@@ -39,6 +40,10 @@ public:
     void RemoveFirst();
 
 private:
+    size_t ItemsIn(long long nFileSize) const;
+    // Where the next item goes: after the last whole item, 0 when the header is missing.
+    long long WholeItemsEnd(long long nFileSize) const;
+
     size_t m_uItemSize;
     std::string m_szPath;
 };

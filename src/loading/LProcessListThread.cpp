@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t PATH_BYTES = 260;
+// A worker past its last look at the queue has nothing left to do but return.
+constexpr int LPROCESSLIST_LEAVE_WAIT_MS = 1000;
 
 // Turns the running item's progress into the queue's overall progress.
 class LQueueProgress : public LControllerRelay {
@@ -31,14 +33,9 @@ LProcessListThreadBase::LProcessListThreadBase(size_t uItemSize, bool bReportPro
 
 void LProcessListThreadBase::SetListFilePath(const std::string& szPath) {
     m_file.SetPath(szPath);
-    size_t nWaiting = m_file.Resume();
-    if (nWaiting > 0) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_nQueued += uint32_t(nWaiting);
-        }
-        Start(LTHREAD_PRIORITY_LOWEST);
-    }
+    // Started even without a whole item: a file that ends inside its first item is the
+    // worker's to delete, or every item added later would be read out of line.
+    Wake(uint32_t(m_file.Resume()));
 }
 
 bool LProcessListThreadBase::AddItem(const void* pItem) {
@@ -49,12 +46,30 @@ bool LProcessListThreadBase::AddItem(const void* pItem) {
     if (!m_file.Append(pItem)) {
         return false;
     }
+    Wake(1);
+    return true;
+}
+
+// Only an idle worker needs a new thread; a leaving one is recalled instead, so that the
+// caller (maybe the window's thread) never waits for a worker to finish its tail.
+void LProcessListThreadBase::Wake(uint32_t nAdded) {
     {
         std::lock_guard lock(m_mutex);
-        m_nQueued++;
+        m_nQueued += nAdded;
+        if (m_state == WorkerState::Leaving) {
+            m_state = WorkerState::Recalled;
+        }
+        if (m_state != WorkerState::Idle) {
+            return;
+        }
+        m_state = WorkerState::Working;
     }
-    Start(LTHREAD_PRIORITY_LOWEST);
-    return true;
+    // An idle thread has only to return from its body; until it has, Start would take it for
+    // a running worker. Should it not end in time, the next add tries again.
+    if (!WaitEnded(LPROCESSLIST_LEAVE_WAIT_MS) || !Start(LTHREAD_PRIORITY_LOWEST)) {
+        std::lock_guard lock(m_mutex);
+        m_state = WorkerState::Idle;
+    }
 }
 
 double LProcessListThreadBase::OverallProgress(double dFraction) {
@@ -71,18 +86,24 @@ bool LProcessListThreadBase::TakeFirst(std::vector<uint8_t>& item) {
     DebugTrace("LProcessListThread<T>::ThreadFunction Exit because file contains no data");
     m_nQueued = 0;
     m_nCompleted = 0;
+    // Decided together with the read, so an item added from now on recalls the worker.
+    m_state = WorkerState::Leaving;
     return false;
 }
 
-void LProcessListThreadBase::ThreadFunction() {
-    MainProcessNotify notify(*this);
-    notify.SetProgressReporting(m_bReportProgress);
-    LQueueProgress controller(notify, *this);
+bool LProcessListThreadBase::Recalled() {
+    std::lock_guard lock(m_mutex);
+    bool bAgain = m_state == WorkerState::Recalled && !StopSignal().Test();
+    m_state = bAgain ? WorkerState::Working : WorkerState::Idle;
+    return bAgain;
+}
+
+void LProcessListThreadBase::WorkOff(LProcessController& controller) {
     std::vector<uint8_t> item(m_file.ItemSize());
     while (!StopSignal().Test() && TakeFirst(item)) {
         item[PATH_BYTES - 1] = 0;
         if (RunItem(controller, item.data()) == LPROCESS_STOPPED) {
-            break;
+            return;
         }
         {
             std::lock_guard lock(m_mutex);
@@ -90,5 +111,14 @@ void LProcessListThreadBase::ThreadFunction() {
         }
         m_file.RemoveFirst();
     }
-    controller.SetProgress(0);
+}
+
+void LProcessListThreadBase::ThreadFunction() {
+    MainProcessNotify notify(*this);
+    notify.SetProgressReporting(m_bReportProgress);
+    LQueueProgress controller(notify, *this);
+    do {
+        WorkOff(controller);
+        controller.SetProgress(0);
+    } while (Recalled());
 }

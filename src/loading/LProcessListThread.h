@@ -33,12 +33,20 @@ protected:
     virtual int RunItem(LProcessController& controller, void* pItem) = 0;
 
 private:
+    // Idle: no worker, or one past its last look at the queue. Leaving: the worker found the
+    // queue empty and ends unless an add recalls it (Recalled) before it is Idle.
+    enum class WorkerState { Idle, Working, Leaving, Recalled };
+
+    void Wake(uint32_t nAdded);
     void ThreadFunction() override;
+    void WorkOff(LProcessController& controller);
     bool TakeFirst(std::vector<uint8_t>& item);
+    bool Recalled();
 
     LProcessListFile m_file;
     bool m_bReportProgress;
-    std::mutex m_mutex;  // the worker's read of the first item and the counters
+    std::mutex m_mutex;  // the worker's read of the first item, its state and the counters
+    WorkerState m_state = WorkerState::Idle;
     uint32_t m_nQueued = 0;
     uint32_t m_nCompleted = 0;
 };

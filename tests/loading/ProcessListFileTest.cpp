@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +40,26 @@ std::string Items(const std::string& szFills) {
     return szItems;
 }
 
+// Lets writes of this process grow a file to at most nBytes, as a full disk would; a write
+// past it ends short (with the signal it raises ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t nBytes) : m_oldSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = nBytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    void (*m_oldSignal)(int);
+    rlimit m_old{};
+};
+
 class ProcessListFileTest : public testing::Test {
 protected:
     void SetUp() override { queue.SetPath(szPath); }
@@ -52,6 +74,37 @@ TEST_F(ProcessListFileTest, AppendWritesAHeaderIntoAnEmptyFileOnly) {
     EXPECT_EQ(fs::file_size(szPath), 271u);
     ASSERT_TRUE(queue.Append(Item('b').data()));
     EXPECT_EQ(ReadText(szPath), Header(0) + Items("ab"));
+}
+
+TEST_F(ProcessListFileTest, AppendPutsItsItemRightAfterTheLastWholeItem) {
+    struct Case {
+        std::string szContent;
+        std::string szAfter;
+    };
+    const Case cases[] = {
+        {Header(0), Header(0) + Items("n")},
+        {Header(0).substr(0, 3), Header(0) + Items("n")},
+        {Header(0) + std::string(100, 'x'), Header(0) + Items("n")},
+        {Header(1) + Items("ab") + std::string(262, 'x'), Header(1) + Items("abn")},
+    };
+    for (const Case& c : cases) {
+        WriteText(szPath, c.szContent);
+        ASSERT_TRUE(queue.Append(Item('n').data()));
+        EXPECT_EQ(ReadText(szPath), c.szAfter) << c.szContent.size() << " bytes before";
+    }
+}
+
+TEST_F(ProcessListFileTest, AppendCutShortByAFullDiskLeavesTheFileAsItWas) {
+    for (const std::string& szContent : {std::string(), Header(0) + Items("a")}) {
+        WriteText(szPath, szContent);
+        {
+            FileSizeLimit full(szContent.size() + LPROCESSLIST_HEADER_BYTES + 100);
+            EXPECT_FALSE(queue.Append(Item('b').data()));
+        }
+        EXPECT_EQ(ReadText(szPath), szContent);
+        ASSERT_TRUE(queue.Append(Item('c').data()));
+        EXPECT_EQ(ReadText(szPath), (szContent.empty() ? Header(0) : szContent) + Items("c"));
+    }
 }
 
 TEST_F(ProcessListFileTest, RemovingShiftsItemsResetsFailCountAndEmptiesTheFile) {

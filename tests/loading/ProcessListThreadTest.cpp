@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,13 +42,20 @@ class ProgressTarget : public MainNotifyTarget {
 public:
     bool Send(int, intptr_t, intptr_t, int) override { return true; }
     void Post(int message, intptr_t, intptr_t lParam) override {
-        std::lock_guard lock(mutex);
-        if (message == MAINNOTIFY_PROGRESS) {
+        if (message != MAINNOTIFY_PROGRESS) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
             percents.push_back(int(lParam));
+        }
+        if (onProgress) {
+            onProgress(int(lParam));
         }
     }
     std::mutex mutex;
     std::vector<int> percents;
+    std::function<void(int)> onProgress;  // runs on the worker's thread
 };
 
 Request MakeRequest(const std::string& szPath) {
@@ -74,6 +82,16 @@ protected:
         ASSERT_FALSE(thread.IsRunning());
     }
 
+    // Puts requests into the queue file as an earlier run would have left them.
+    void Store(const std::vector<std::string>& paths) {
+        LProcessListFile file(sizeof(Request));
+        file.SetPath(szQueue);
+        for (const std::string& szPath : paths) {
+            Request request = MakeRequest(szPath);
+            ASSERT_TRUE(file.Append(&request));
+        }
+    }
+
     std::vector<std::string> Worked() {
         std::lock_guard lock(g_log.mutex);
         return g_log.paths;
@@ -86,12 +104,7 @@ protected:
 
 TEST_F(ProcessListThreadTest, ResumedItemsAreWorkedOffInOrderWithOverallProgress) {
     fs::create_directories(env.data());
-    LProcessListFile file(sizeof(Request));
-    file.SetPath(szQueue);
-    for (const char* szPath : {"a.wav", "b.dct", "c.mp3"}) {
-        Request request = MakeRequest(szPath);
-        ASSERT_TRUE(file.Append(&request));
-    }
+    Store({"a.wav", "b.dct", "c.mp3"});
     LProcessListThread<Request> queue(RecordWork, true);
     EXPECT_FALSE(queue.Add(MakeRequest("too early")));
     queue.SetListFilePath(szQueue);
@@ -121,11 +134,10 @@ TEST_F(ProcessListThreadTest, StoppedItemStaysFirstAndIsResumedAtTheNextStart) {
         g_log.nStoppedFor = 'b';
     }
     {
+        // Stored before the start: an add after "b" stopped would rightly run it again.
+        Store({"a", "b", "c"});
         LProcessListThread<Request> queue(RecordWork, false);
         queue.SetListFilePath(szQueue);
-        for (const char* szPath : {"a", "b", "c"}) {
-            queue.Add(MakeRequest(szPath));
-        }
         WaitIdle(queue);
         // The work for "a" ended (failed) and was removed; "b" stopped and stays first.
         EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "b"}));
@@ -142,6 +154,52 @@ TEST_F(ProcessListThreadTest, StoppedItemStaysFirstAndIsResumedAtTheNextStart) {
     EXPECT_EQ(Worked(), (std::vector<std::string>{"b", "c"}));
 }
 
+TEST_F(ProcessListThreadTest, FileEndingInsideAnItemLeavesNothingBeforeLaterItems) {
+    fs::create_directories(env.data());
+    struct Case {
+        std::vector<std::string> stored;
+        size_t nKeptBytes;
+        std::vector<std::string> worked;
+    };
+    const Case cases[] = {
+        {{"a"}, 8 + 100, {"new"}},
+        {{"a", "b"}, 8 + sizeof(Request) + 100, {"a", "new"}},
+    };
+    for (const Case& c : cases) {
+        Store(c.stored);
+        fs::resize_file(szQueue, c.nKeptBytes);
+        {
+            std::lock_guard lock(g_log.mutex);
+            g_log.paths.clear();
+        }
+        LProcessListThread<Request> queue(RecordWork, false);
+        queue.SetListFilePath(szQueue);
+        WaitIdle(queue);
+        EXPECT_TRUE(!fs::exists(szQueue) || fs::file_size(szQueue) == 0) << c.nKeptBytes;
+        ASSERT_TRUE(queue.Add(MakeRequest("new")));
+        WaitIdle(queue);
+        EXPECT_EQ(Worked(), c.worked) << c.nKeptBytes;
+    }
+}
+
+// The worker reports progress 0 after it found the queue empty and before its body returns:
+// an item added right then must not wait for the next start.
+TEST_F(ProcessListThreadTest, ItemAddedWhileTheWorkerLeavesIsWorkedOff) {
+    fs::create_directories(env.data());
+    LProcessListThread<Request> queue(RecordWork, true);
+    queue.SetListFilePath(szQueue);
+    bool bLateAdded = false;
+    target.onProgress = [&](int nPercent) {
+        if (nPercent == 0 && !bLateAdded) {
+            std::thread([&] { bLateAdded = queue.Add(MakeRequest("late")); }).join();
+        }
+    };
+    ASSERT_TRUE(queue.Add(MakeRequest("a")));
+    WaitIdle(queue);
+    EXPECT_TRUE(bLateAdded);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "late"}));
+}
+
 TEST_F(ProcessListThreadTest, QueueThatFailedTwiceIsAbandonedAtStart) {
     fs::create_directories(env.data());
     {
@@ -153,6 +211,7 @@ TEST_F(ProcessListThreadTest, QueueThatFailedTwiceIsAbandonedAtStart) {
     {
         LProcessListThread<Request> queue(RecordWork, false);
         queue.SetListFilePath(szQueue);
+        WaitIdle(queue);  // else the start's worker may take "a" too, and "a" runs twice
         queue.Add(MakeRequest("a"));
         WaitIdle(queue);
     }
