@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// The fastest speed a render takes is 1000 %.
+constexpr int64_t kMaxInputPerOutput = 10;
+
+}  // namespace
+
 LSRCRenderWindow::LSRCRenderWindow(LSoundSourceRef pChain, int32_t nLengthFrames)
     : LSRCFilterBase(std::move(pChain)), nLength(nLengthFrames) {}
 
@@ -10,13 +17,13 @@ LSRCRenderWindow::LSRCRenderWindow(LSoundSourceRef pChain, LSRCSpeedChange* pSpe
     : LSRCFilterBase(std::move(pChain)), pSpeed(pSpeedSource) {}
 
 void LSRCRenderWindow::Read(int32_t* pSamples, int32_t nFrames) {
-    if (pSpeed == nullptr) {
+    const int nChannels = Channels();
+    const int32_t nSegment = pSpeed == nullptr ? 0 : pSpeed->SegmentSamples() / nChannels;
+    if (pSpeed == nullptr || nLength >= 0 || FarFromEnd(nFrames, nSegment)) {
         pInner->Read(pSamples, nFrames);
         nOut += nFrames;
         return;
     }
-    const int nChannels = Channels();
-    const int32_t nSegment = pSpeed->SegmentSamples() / nChannels;
     while (nFrames > 0) {
         const int32_t nPart = std::min(nFrames, nSegment - nOut % nSegment);
         ReadSegmentPart(pSamples, nPart);
@@ -34,6 +41,16 @@ void LSRCRenderWindow::ReadSegmentPart(int32_t* pSamples, int32_t nFrames) {
         }
     }
     nOut += nFrames;
+}
+
+// Whether nFrames output frames cannot bring the speed source to its end, so that they can be
+// read in one piece: at speeds up to 1000 % its position moves at most ten input frames per
+// output frame, plus a jump of at most ten segments at each segment's start.
+bool LSRCRenderWindow::FarFromEnd(int32_t nFrames, int32_t nSegment) {
+    const int64_t iPosition = pInner->GetPosition();
+    const int64_t nLeft =
+        pSpeed->Step() < 0 ? iPosition : int64_t{pInner->GetEndSample()} - iPosition;
+    return nLeft > kMaxInputPerOutput * (int64_t{nFrames} + 2 * int64_t{nSegment});
 }
 
 // How many of the frames just read, whose position began at iFirst, came before the end.

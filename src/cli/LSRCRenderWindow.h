@@ -6,7 +6,8 @@
 // The stretch of a playback chain that a render writes, counted in output frames: a given
 // length, or up to the first frame at which the chain's speed source reaches its end, as the
 // transport stops there. That source's position jumps at each segment and then moves one input
-// frame per output frame, so the window reads segment by segment to find that frame.
+// frame per output frame, so near the end the window reads segment by segment to find that
+// frame.
 class LSRCRenderWindow : public LSRCFilterBase {
 public:
     // A given number of frames.
@@ -20,6 +21,7 @@ public:
     void Seek(int32_t) override {}
 
 private:
+    bool FarFromEnd(int32_t nFrames, int32_t nSegment);
     void ReadSegmentPart(int32_t* pSamples, int32_t nFrames);
     int32_t FramesBeforeEnd(int32_t iFirst, int32_t nFrames);
 

@@ -64,17 +64,25 @@ int64_t LSRCPCMFileBase::FramesInFile() {
 
 // A header that promises more than the file holds (a copy cut short, or a crafted file) ends
 // where the samples end: converted, the promise would otherwise be written out as gigabytes of
-// silence.
+// silence. The file is measured only until it has been seen to keep the promise, as the end is
+// asked for at every segment of variable speed.
+int64_t LSRCPCMFileBase::KeptLength() {
+    if (nFramesSeen < nLength) {
+        nFramesSeen = FramesInFile();
+    }
+    return std::min(nLength, nFramesSeen);
+}
+
 int64_t LSRCPCMFileBase::LengthNow() {
     if (nLength >= 0) {
-        return std::min(nLength, FramesInFile());
+        return KeptLength();
     }
     const uint32_t uDataSize = RereadDataSize(*pFile, nDataStart);
     nFileOffset = pFile->Tell();
     if (uDataSize != kStreamingSize) {
         DebugTrace("LSRCPCMFileBase::GetEndSample() No-longer-streaming detected");
         nLength = uDataSize / nBytesPerFrame;
-        return std::min(nLength, FramesInFile());
+        return KeptLength();
     }
     return FramesInFile();
 }

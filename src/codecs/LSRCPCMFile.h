@@ -25,6 +25,7 @@ protected:
 
 private:
     int64_t LengthNow();
+    int64_t KeptLength();
     int64_t FramesInFile();
     void MoveFileTo(int64_t nOffset);
 
@@ -32,7 +33,8 @@ private:
     int64_t nDataStart;
     int64_t nFileOffset;  // where the file is, so reads seek only when it has moved
     int32_t iPosition = 0;
-    int64_t nLength;  // frames; -1 while streaming
+    int64_t nLength;          // frames; -1 while streaming
+    int64_t nFramesSeen = 0;  // in the file when last measured
     int nBytesPerFrame;
     std::vector<uint8_t> buffer;
 };
