@@ -5,8 +5,9 @@
 #     and sox tempo (goal: at most 0.2 of soundstretch's time);
 #   - 44100 -> 8000 Hz conversion against sox rate (goal: not slower than sox);
 #   - peak memory (maximum resident set) of rendering a one-hour file (goal: under 20 MB).
-# Usage: bench/audio.sh   (builds Release into build-release first; BENCH_RUNS runs each,
-# default 20: the CPU clock ticks in 10 ms and a render of ours takes about 70 ms)
+# Usage: bench/audio.sh   (builds Release into build-release first). Each figure is the least
+# CPU time per run of BENCH_BATCHES batches (default 5) of BENCH_RUNS runs (default 4): the time
+# is printed in hundredths of a second and a render of ours takes well under 100 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,8 +41,14 @@ measure() {
         bash -c 'for ((i = 0; i < $0; i++)); do "$@" >/dev/null 2>&1; done' "$runs" "$@"
     awk -v runs="$runs" '{ printf "%.3f %d\n", ($1 + $2) / runs, $3 }' "$work/time.txt"
 }
-runs=${BENCH_RUNS:-20}
-cpu() { measure "$runs" "$@" | cut -d' ' -f1; }
+runs=${BENCH_RUNS:-4}
+batches=${BENCH_BATCHES:-5}
+# The least CPU time per run over a few batches: other work on the machine only ever adds time.
+cpu() {
+    for ((b = 0; b < batches; b++)); do
+        measure "$runs" "$@" | cut -d' ' -f1
+    done | sort -n | head -1
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
 
 report() {  # name, our seconds, peer name, peer seconds

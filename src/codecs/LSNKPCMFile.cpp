@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int64_t kHeaderBytes = 46;
+// The file system's page: writes that end inside one make it fill the rest of that page first.
+constexpr int64_t kPageBytes = 4096;
 
 // Whole 16-bit stores in the processor's order, which the compiler turns into vector code; byte
 // stores it does not.
@@ -39,7 +41,7 @@ LSNKPCMFileBase::LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t
     : LSoundSinkBase(nRate, nChannels),
       nBytesPerSample(nSampleBytes),
       nBytesPerFrame(nSampleBytes * Channels()),
-      buffer(static_cast<size_t>(nBytesPerFrame) * LSOUND_MAX_READ_FRAMES) {
+      buffer(static_cast<size_t>(kPageBytes + nBytesPerFrame * LSOUND_MAX_READ_FRAMES)) {
     if (!file.Open(path, LAudioFile::ReadWriteAlways) ||
         !WriteWaveHeader(file, Format(), kStreamingSize)) {
         DebugTrace("LSNKPCMFileBase::LSNKPCMFileBase unable to open file: %s", path.c_str());
@@ -49,13 +51,12 @@ LSNKPCMFileBase::LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t
     // Continue after the frames that are really there, never past the end of the file.
     const int64_t nFramesThere = std::max<int64_t>(file.Size() - kHeaderBytes, 0) / nBytesPerFrame;
     const int64_t iStart = std::clamp<int64_t>(iStartFrame, 0, nFramesThere);
-    SetPosition(static_cast<int32_t>(iStart));
-    file.Truncate(DataOffset(iStart));
-    file.Seek(DataOffset(iStart));
+    MoveTo(static_cast<int32_t>(iStart));
 }
 
 LSNKPCMFileBase::~LSNKPCMFileBase() {
     if (file.IsOpen()) {
+        WritePending(nPending);
         const int64_t nDataBytes = int64_t{Position()} * nBytesPerFrame;
         WriteWaveHeader(file, Format(),
                         static_cast<uint32_t>(std::min<int64_t>(nDataBytes, kStreamingSize - 1)));
@@ -77,6 +78,40 @@ int64_t LSNKPCMFileBase::DataOffset(int64_t iFrame) const {
     return kHeaderBytes + iFrame * nBytesPerFrame;
 }
 
+void LSNKPCMFileBase::MoveTo(int32_t iFrame) {
+    SetPosition(iFrame);
+    nPendingOffset = DataOffset(iFrame);
+    file.Truncate(nPendingOffset);
+    file.Seek(nPendingOffset);
+}
+
+// Writes the first nBytes of the pending bytes and keeps the rest at the front of the buffer.
+bool LSNKPCMFileBase::WritePending(size_t nBytes) {
+    if (nBytes > 0 && !file.Write(buffer.data(), nBytes)) {
+        // The header counts only the frames that reached the file.
+        DebugTrace("LSNKPCMFileBase::Write unable to write file: %s", file.Path().c_str());
+        SetError(LSINK_ERROR_BAD);
+        SetPosition(static_cast<int32_t>((nPendingOffset - kHeaderBytes) / nBytesPerFrame));
+        nPending = 0;
+        return false;
+    }
+    std::memmove(buffer.data(), buffer.data() + nBytes, nPending - nBytes);
+    nPending -= nBytes;
+    nPendingOffset += static_cast<int64_t>(nBytes);
+    return true;
+}
+
+// The pending bytes up to the last page boundary they reach.
+size_t LSNKPCMFileBase::WholePages() const {
+    const int64_t nEnd = nPendingOffset + static_cast<int64_t>(nPending);
+    return static_cast<size_t>(
+        std::max<int64_t>(nEnd / kPageBytes * kPageBytes - nPendingOffset, 0));
+}
+
+// A full block is part of a copy that writes again at once: only whole pages go to the file, and
+// the part of a page at the end waits for the next block, so the file system never fills the
+// rest of a page that the next write covers again. A shorter block may be the last for a while
+// (a recording that pauses, the end of a copy), and a reader following the file must have it all.
 void LSNKPCMFileBase::Write(const int32_t* pSamples, int32_t nFrames) {
     if (Error() != 0) {
         return;
@@ -84,14 +119,13 @@ void LSNKPCMFileBase::Write(const int32_t* pSamples, int32_t nFrames) {
     const auto nChannels = static_cast<size_t>(Channels());
     while (nFrames > 0) {
         const int32_t n = std::min(nFrames, LSOUND_MAX_READ_FRAMES);
-        Convert(pSamples, buffer.data(), static_cast<size_t>(n) * nChannels);
-        if (!file.Write(buffer.data(), static_cast<size_t>(n) * nBytesPerFrame)) {
-            // The header counts only the frames before the lost block.
-            DebugTrace("LSNKPCMFileBase::Write unable to write file: %s", file.Path().c_str());
-            SetError(LSINK_ERROR_BAD);
+        Convert(pSamples, buffer.data() + nPending, static_cast<size_t>(n) * nChannels);
+        nPending += static_cast<size_t>(n) * nBytesPerFrame;
+        Advance(n);
+        const size_t nNow = n == LSOUND_MAX_READ_FRAMES ? WholePages() : nPending;
+        if (nNow > 0 && !WritePending(nNow)) {
             return;
         }
-        Advance(n);
         pSamples += static_cast<size_t>(n) * nChannels;
         nFrames -= n;
     }
@@ -106,9 +140,9 @@ void LSNKPCMFileBase::Seek(int32_t iFrame) {
         DebugTrace("LSNKPCMFileBase::Seek Position < 0");
         iFrame = 0;
     }
-    SetPosition(iFrame);
-    file.Truncate(DataOffset(iFrame));
-    file.Seek(DataOffset(iFrame));
+    if (WritePending(nPending)) {
+        MoveTo(iFrame);
+    }
 }
 
 void LSNKPCM8File::Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const {

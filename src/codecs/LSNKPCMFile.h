@@ -10,8 +10,9 @@
 #include "codecs/LCodec.h"
 
 // Writes 8- or 16-bit PCM WAV files. The header says kStreamingSize until the sink is destroyed,
-// so that readers can follow the file while it grows. A sink opened at a start frame continues
-// an existing recording from there.
+// so that readers can follow the file while it grows. A write of a full block leaves the part of a
+// page at its end for the next write (a copy writes again at once); any shorter write reaches
+// the file whole. A sink opened at a start frame continues an existing recording from there.
 class LSNKPCMFileBase : public LSoundSinkBase {
 public:
     LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t iStartFrame,
@@ -28,11 +29,16 @@ protected:
 private:
     LWaveFormat Format() const;
     int64_t DataOffset(int64_t iFrame) const;
+    void MoveTo(int32_t iFrame);
+    bool WritePending(size_t nBytes);
+    size_t WholePages() const;
 
     LAudioFile file;
     int nBytesPerSample;
     int nBytesPerFrame;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer;  // converted samples not yet written, then the next block
+    size_t nPending = 0;
+    int64_t nPendingOffset = 0;  // where the pending bytes go in the file
 };
 
 class LSNKPCM8File : public LSNKPCMFileBase {

@@ -287,6 +287,36 @@ TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {
     EXPECT_EQ(LWaveFile::OpenSource(path)->GetEndSample(), 10);
 }
 
+// A copy writes full blocks and holds back the part of a page after each; anything shorter, a
+// seek back and the end bring the file up to date.
+TEST(PcmSink, FullBlocksGoOutInWholePagesAndShorterWritesWhole) {
+    TempFolder folder;
+    const std::string path = (folder / "copy.wav");
+    const std::vector<int32_t> aSamples = Ramp(3 * LSOUND_MAX_READ_FRAMES, 7);
+    const size_t nFull = LSOUND_MAX_READ_FRAMES;
+    {
+        LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
+        pSink->Write(aSamples.data(), LSOUND_MAX_READ_FRAMES);
+        EXPECT_EQ(ReadBytes(path).size(), (46 + 2 * nFull) / 4096 * 4096);
+        pSink->Write(aSamples.data() + nFull, 100);
+        EXPECT_EQ(ReadBytes(path).size(), 46 + 2 * (nFull + 100));
+        pSink->Write(aSamples.data() + nFull + 100, LSOUND_MAX_READ_FRAMES);
+        pSink->Seek(LSOUND_MAX_READ_FRAMES + 50);
+        EXPECT_EQ(ReadBytes(path).size(), 46 + 2 * (nFull + 50));
+        pSink->Write(aSamples.data(), LSOUND_MAX_READ_FRAMES);
+        EXPECT_EQ(pSink->Position(), int32_t(2 * nFull + 50));
+    }
+    std::vector<int32_t> expected(aSamples.begin(), aSamples.begin() + long(nFull + 50));
+    expected.insert(expected.end(), aSamples.begin(), aSamples.begin() + long(nFull));
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_EQ(pSource->GetEndSample(), int32_t(expected.size()));
+    std::vector<int32_t> back(expected.size());
+    for (size_t i = 0; i < back.size(); i += nFull) {
+        pSource->Read(back.data() + i, int32_t(std::min(nFull, back.size() - i)));
+    }
+    EXPECT_EQ(back, expected);
+}
+
 // The writer records in small pieces while the reader follows with what is there, waiting
 // whenever it catches up, until the writer closes the file.
 TEST(PcmSource, FollowsAFileWhileItIsBeingWritten) {
