@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <array>
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "loading/LProcessList.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FileSizeLimit.h"
 
 namespace {
 
@@ -39,26 +38,6 @@ std::string Items(const std::string& szFills) {
     }
     return szItems;
 }
-
-// Lets writes of this process grow a file to at most nBytes, as a full disk would; a write
-// past it ends short (with the signal it raises ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t nBytes) : m_oldSignal(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = nBytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    void (*m_oldSignal)(int);
-    rlimit m_old{};
-};
 
 class ProcessListFileTest : public testing::Test {
 protected:
