@@ -17,10 +17,10 @@
 namespace {
 
 constexpr long kMaxMs = 24L * 3600 * 1000;
-// The speeds play accepts; much below a tenth the speed source's spacing between segments
-// rounds to nothing and it repeats one segment.
+// Much below a tenth the speed source's spacing between segments rounds to nothing and it
+// repeats one segment.
 constexpr long kMinSpeedPercent = 10;
-constexpr long kMaxSpeedPercent = 1000;
+constexpr long kMaxSpeedPercent = kRenderMaxSpeedPercent;
 
 struct RenderOptions {
     long nStartMs = 0;
@@ -152,7 +152,7 @@ int RunRender(int argc, char** argv) {
                      ? "usage: orvanta-cli render FILE OUT.wav [--start MS] [--length MS] "
                        "[--speed PCT] [--target-speed PCT] [--ramp MS] [--highpass HZ] "
                        "[--levels DB,DB,...] [--rate HZ] [--channels N]"
-                     : "bad --speed, --target-speed (10..1000 or -1000..-10) or --levels (at "
+                     : "bad --speed, --target-speed (10..2000 or -2000..-10) or --levels (at "
                        "most 16 levels such as -6dB, 0 or --dB)");
         return kExitUsage;
     }

@@ -5,8 +5,7 @@
 
 namespace {
 
-// The fastest speed a render takes is 1000 %.
-constexpr int64_t kMaxInputPerOutput = 10;
+constexpr int64_t kMaxInputPerOutput = kRenderMaxSpeedPercent / 100;
 
 }  // namespace
 
@@ -44,8 +43,8 @@ void LSRCRenderWindow::ReadSegmentPart(int32_t* pSamples, int32_t nFrames) {
 }
 
 // Whether nFrames output frames cannot bring the speed source to its end, so that they can be
-// read in one piece: at speeds up to 1000 % its position moves at most ten input frames per
-// output frame, plus a jump of at most ten segments at each segment's start.
+// read in one piece: at the fastest speed its position moves kMaxInputPerOutput input frames per
+// output frame, plus a jump of as many segments at each segment's start.
 bool LSRCRenderWindow::FarFromEnd(int32_t nFrames, int32_t nSegment) {
     const int64_t iPosition = pInner->GetPosition();
     const int64_t nLeft =

@@ -3,6 +3,10 @@
 #include "audio/LSRCSpeedChange.h"
 #include "audio/LSoundSource.h"
 
+// The fastest speed a render takes, in percent either way: the spooling speeds a typist may set
+// go beyond the play speeds.
+inline constexpr long kRenderMaxSpeedPercent = 2000;
+
 // The stretch of a playback chain that a render writes, counted in output frames: a given
 // length, or up to the first frame at which the chain's speed source reaches its end, as the
 // transport stops there. That source's position jumps at each segment and then moves one input

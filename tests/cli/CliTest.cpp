@@ -186,7 +186,7 @@ TEST_F(Cli, BadInputWritesNothing) {
         {"render " + wav + " " + out + " --start -5", 2},
         {"render " + wav + " " + out + " --speed 9", 2},
         {"render " + wav + " " + out + " --speed -1", 2},
-        {"render " + wav + " " + out + " --speed 1001", 2},
+        {"render " + wav + " " + out + " --speed 2001", 2},
         {"render " + wav + " " + out + " --speed 150 --target-speed -5", 2},
         {"render " + fast + " " + out + " --length 86400000", 2},
         {"render " + fast + " " + out + " --speed 150 --target-speed 800 --ramp 86400000", 2},
@@ -270,7 +270,9 @@ TEST_F(Cli, SpoolingRendersToTheEndOfTheChain) {
 TEST_F(Cli, RenderEndsWhereTheSpeedSourceRunsOut) {
     const int nRate = 8000;
     const size_t nSegment = nRate / 90;
-    const std::string wav = Make("in.wav", nRate, 1, "synth 9.9 sine 1000 vol 0.5 pad 0.1");
+    // Long enough that a render reads whole blocks before it nears the end; the leading silence
+    // outlasts a jump back at the fastest speed.
+    const std::string wav = Make("in.wav", nRate, 1, "synth 59.5 sine 1000 vol 0.5 pad 0.5");
     const std::string out = (folder / "out.wav");
     struct Case {
         const char* szArgs;
@@ -278,10 +280,12 @@ TEST_F(Cli, RenderEndsWhereTheSpeedSourceRunsOut) {
     };
     const Case aCases[] = {
         {" --speed 200 --target-speed 50", false},
-        {" --speed -150 --target-speed -800 --start 10000", true},
+        {" --speed -150 --target-speed -800 --start 60000", true},
         {" --speed 150 --target-speed 800 --ramp 6000", false},
-        {" --speed -800 --target-speed -150 --ramp 1000 --start 10000", true},
+        {" --speed -800 --target-speed -150 --ramp 1000 --start 60000", true},
         {" --speed 50 --target-speed 300 --ramp 2000", false},
+        {" --speed 150 --target-speed 2000 --ramp 3000", false},
+        {" --speed -2000 --start 60000", true},
     };
     for (const Case& c : aCases) {
         Result r = Run("render " + wav + " " + out + c.szArgs);
