@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include "platform/PortAudioDevice.h"
+
 // One QApplication for the whole test program, created on first use (offscreen).
 inline QApplication& TestApplication() {
     static int argc = 1;
@@ -13,7 +15,12 @@ inline QApplication& TestApplication() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The main window's media-player service must never reach the desktop's session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvanta-tests-bus");
-        return new QApplication(argc, argv);
+        auto* pNew = new QApplication(argc, argv);
+        // The sound system starts in the background with the first window and writes its
+        // client files under $XDG_CONFIG_HOME. Started here, once, it is done before a test
+        // points that variable at a folder it deletes at its end.
+        PortAudioReady();
+        return pNew;
     }();
     return *pApplication;
 }
