@@ -345,6 +345,9 @@ MainDialog::MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParen
 
 MainDialog::~MainDialog() {
     Shutdown();
+    // The controls watch the dictation list and the transport, which are members: the controls
+    // go while those still exist.
+    delete pClient;
 }
 
 void MainDialog::SetStart(std::vector<std::string> arguments, std::unique_ptr<OfdPathLock> pLock,
