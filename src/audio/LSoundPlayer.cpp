@@ -91,14 +91,16 @@ bool LSoundPlayer::Start(LSoundSourceRef pNewSource) {
     bPositionChanged = false;
     iRing = 0;
     bLowerPriority = false;
-    nPosition = pSource->GetPosition();
+    const int32_t iStart = pSource->GetPosition();
+    nPosition = iStart;
     if (!LThread::Start(LTHREAD_PRIORITY_BELOW_NORMAL)) {
         DebugTrace("LSoundPlayer::Start thread Error");
         ReleasePlayback();
         return false;
     }
+    // The worker may already have moved the position on: the listener hears the start first.
     pListener->OnPlay(nListenerId);
-    pListener->OnPosition(nListenerId, ToMilliseconds(nPosition));
+    pListener->OnPosition(nListenerId, ToMilliseconds(iStart));
     return true;
 }
 
@@ -172,6 +174,7 @@ void LSoundPlayer::Seek(int32_t iFrame) {
     if (nFlags == 0) {
         return;
     }
+    int32_t iTarget = 0;
     {
         std::lock_guard lock(mutex);
         pDevice->Reset();
@@ -179,7 +182,8 @@ void LSoundPlayer::Seek(int32_t iFrame) {
             slot.header.uUser = LSOUNDPLAYER_NO_REPORT;
         }
         pSource->Seek(iFrame);
-        nPosition = pSource->GetPosition();
+        iTarget = pSource->GetPosition();
+        nPosition = iTarget;
         iRing = 0;
         ++nSeeks;
         bLowerPriority = true;
@@ -187,7 +191,7 @@ void LSoundPlayer::Seek(int32_t iFrame) {
         bEnded = false;
         bPositionChanged = false;
     }
-    pListener->OnPosition(nListenerId, ToMilliseconds(nPosition));
+    pListener->OnPosition(nListenerId, ToMilliseconds(iTarget));
 }
 
 void LSoundPlayer::ThreadFunction() {

@@ -73,6 +73,12 @@ public:
         wake.notify_all();
     }
 
+    // One tick's worth taken at once, paused or not: a test steps the device with it.
+    void Take() {
+        std::lock_guard lock(mutex);
+        TakeLocked();
+    }
+
     // Every frame taken from the device's queue so far, in order.
     std::vector<int16_t> Heard() {
         std::lock_guard lock(mutex);
@@ -110,19 +116,25 @@ private:
     }
 
     void Run() {
-        std::vector<int16_t> block;
         std::unique_lock lock(mutex);
         while (!bQuit) {
-            if (pDevice != nullptr && !bPaused) {
-                nLastResets = pDevice->nResets;
-                const int nChans = pDevice->format.nChannels;
-                block.resize(static_cast<size_t>(nTickFrames) * nChans);
-                const int32_t nTaken = pDevice->Pull(block.data(), nTickFrames);
-                heard.insert(heard.end(), block.begin(),
-                             block.begin() + static_cast<ptrdiff_t>(nTaken) * nChans);
+            if (!bPaused) {
+                TakeLocked();
             }
             wake.wait_for(lock, std::chrono::milliseconds(nTickMs));
         }
+    }
+
+    void TakeLocked() {
+        if (pDevice == nullptr) {
+            return;
+        }
+        nLastResets = pDevice->nResets;
+        const int nChans = pDevice->format.nChannels;
+        std::vector<int16_t> block(static_cast<size_t>(nTickFrames) * nChans);
+        const int32_t nTaken = pDevice->Pull(block.data(), nTickFrames);
+        heard.insert(heard.end(), block.begin(),
+                     block.begin() + static_cast<ptrdiff_t>(nTaken) * nChans);
     }
 
     const int nTickFrames;

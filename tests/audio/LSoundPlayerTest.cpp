@@ -178,9 +178,17 @@ TEST_F(PlayerTest, LevelsFollowThePositionPerChannel) {
         samples.push_back(0);
         samples.push_back(LSampleFrom16(32767));
     }
+    // Levels come with the position while playing, not with the end: one step of the device
+    // returns buffers well before the end.
+    driver.SetPaused(true);
     ASSERT_TRUE(player.Start(MakeMemorySource(samples, 2, 8000)));
+    ASSERT_TRUE(RunNotificationsUntil(
+        queue, [&] { return driver.Queued() > 0; }, 5000ms));
+    driver.Take();
+    EXPECT_TRUE(RunNotificationsUntil(
+        queue, [&] { return listener.Count(RecordingListener::Levels) > 0; }, 5000ms));
+    driver.SetPaused(false);
     ASSERT_TRUE(PlayToEnd());
-    ASSERT_GT(listener.Count(RecordingListener::Levels), 0);
     for (const auto& event : listener.events) {
         if (event.kind == RecordingListener::Levels) {
             EXPECT_EQ(event.levels.nCount, 2);
@@ -235,7 +243,11 @@ TEST_F(PlayerTest, SeekWhileTheRingIsFullReportsAtOnceAndPlaysOnFromThere) {
     EXPECT_EQ(listener.events[0].kind, RecordingListener::Position);
     EXPECT_EQ(listener.events[0].nValue, 7500);
     EXPECT_EQ(player.Position(), 60000);
-    EXPECT_EQ(player.Flags() & LSOUNDPLAYER_TAKEOFF, LSOUNDPLAYER_TAKEOFF);
+    // The worker takes off again: it queues the 20000 frames left (25 buffers), then turns
+    // time-critical.
+    EXPECT_TRUE(RunNotificationsUntil(
+        queue, [&] { return driver.Queued() == 25 && player.Flags() == LSOUNDPLAYER_OPEN; },
+        2000ms));
 
     driver.SetPaused(false);
     ASSERT_TRUE(PlayToEnd());
