@@ -181,11 +181,10 @@ TEST_F(PlayTest,
     EXPECT_GT(elapsed, 7500ms);
     EXPECT_LT(elapsed, 14000ms);
     const std::vector<int16_t> recorded = recording.Stop();
-    const SignalMatch first = FindSignal(recorded, beginning);
-    EXPECT_GT(first.dCorrelation, 0.9);
+    const HeardPieces first = HearPieces(recorded, beginning);
+    EXPECT_TRUE(first.Intact());
     // Past the beginning and the server's resampler ringing after it.
-    const long iAfterBeginning = first.iOffset + nRate / 2 + nRate / 50;
-    EXPECT_GT(FindSignal(recorded, later, iAfterBeginning).dCorrelation, 0.9);
+    EXPECT_TRUE(HearPieces(recorded, later, first.iEnd + nRate / 50).Intact());
 }
 
 }  // namespace

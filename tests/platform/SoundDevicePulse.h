@@ -210,6 +210,7 @@ struct HeardPieces {
     int nFound = 0;           // pieces found with a correlation above 0.9
     long nEarliestShift = 0;  // of a found piece against the first one's place; < 0: audio lost
     double dGain = 0;         // recorded level against the played one, over the found pieces
+    long iEnd = 0;            // in the recording, just past the last piece found
 
     // All but a few pieces (those a stall cut through) heard, in order, nothing lost. A shift
     // of a few samples is the server's resampler; the smallest loss, one device period, is
@@ -219,12 +220,13 @@ struct HeardPieces {
     }
 };
 
+// Looks from iSearchFrom on.
 inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
-                              const std::vector<int16_t>& played) {
+                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
     constexpr long nPiece = 1600;
     HeardPieces heard;
     long iFirst = -1;
-    long iExpected = 0;
+    long iExpected = iSearchFrom;
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
         const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
         const SignalMatch match = FindSignal(recording, piece, std::max(0L, iExpected - 8));
@@ -235,6 +237,7 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
             heard.dGain += match.dGain;
             ++heard.nFound;
             iExpected = match.iOffset + nPiece;
+            heard.iEnd = iExpected;
         } else {
             iExpected += nPiece;
         }
