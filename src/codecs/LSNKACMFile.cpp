@@ -24,11 +24,15 @@ LSNKACMFile::LSNKACMFile(const std::string& path, const LWaveFormat& target)
     }
 }
 
+// After a failed write the header still gets the bytes that reached the file, so that a reader
+// does not take the file for one still being written.
 LSNKACMFile::~LSNKACMFile() {
-    if (Error() != 0) {
+    if (!file.IsOpen()) {
         return;
     }
-    Encode(true);
+    if (Error() == 0) {
+        Encode(true);
+    }
     WriteWaveHeader(file, format,
                     static_cast<uint32_t>(std::min<int64_t>(nDataBytes, kStreamingSize - 1)));
 }
@@ -38,7 +42,9 @@ void LSNKACMFile::Encode(bool bEnd) {
     compressed.clear();
     const size_t nUsed = pEncoder->Encode(pcm.data(), nPcmFrames, bEnd, compressed);
     if (!file.Write(compressed.data(), compressed.size())) {
-        DebugTrace("LSNKACMFile::Write acmStreamConvert FAILED!");
+        DebugTrace("LSNKACMFile::Write unable to write file: %s", file.Path().c_str());
+        SetError(LSINK_ERROR_BAD);
+        return;
     }
     nDataBytes += static_cast<int64_t>(compressed.size());
     std::copy(pcm.begin() + static_cast<ptrdiff_t>(nUsed * nChannels),
@@ -63,6 +69,9 @@ void LSNKACMFile::Write(const int32_t* pSamples, int32_t nFrames) {
         nFrames -= static_cast<int32_t>(n);
         if (nPcmFrames == nCapacity) {
             Encode(false);
+            if (Error() != 0) {
+                return;
+            }
         }
         if (nPcmFrames == nCapacity) {  // blocks longer than the buffer
             pcm.resize(pcm.size() * 2);

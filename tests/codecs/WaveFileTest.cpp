@@ -7,6 +7,7 @@
 #include "audio/LPRSourceToSink.h"
 #include "audio/LSinkConvertRate.h"
 #include "codecs/ByteOrder.h"
+#include "codecs/LSNKACMFile.h"
 #include "codecs/LSRCACMWave.h"
 #include "codecs/LSRCPCMFile.h"
 #include "codecs/LWaveFile.h"
@@ -55,6 +56,16 @@ std::vector<uint8_t> Riff(std::initializer_list<std::vector<uint8_t>> chunks) {
         body.insert(body.end(), c.begin(), c.end());
     }
     return Chunk("RIFF", body);
+}
+
+LWaveFormat Suggested(uint16_t wTag, uint16_t wBits) {
+    LWaveFormat format;
+    format.wFormatTag = wTag;
+    format.nChannels = 1;
+    format.nSamplesPerSec = 8000;
+    format.wBitsPerSample = wBits;
+    EXPECT_TRUE(LCodecSuggestFormat(format));
+    return format;
 }
 
 const std::vector<int16_t> kSamples = {100, -200, 300, -400, 32767, -32768};
@@ -216,26 +227,44 @@ TEST(PcmSink, WritesTheHeaderAndReadsBackIdentically) {
     EXPECT_EQ(pBad->Error() & LSINK_ERROR_BAD, LSINK_ERROR_BAD);
 }
 
-// A copy onto a full disk, whatever converts in front of the file, must not be reported as
-// complete; the same copy with room is.
-TEST(PcmSink, CopyThatTheFileCannotTakeFails) {
+// The 16-bit PCM sink, or the one that encodes through the codec service.
+LSoundSinkRef OpenSinkFor(const std::string& path, uint16_t wTag, uint16_t wBits) {
+    if (wTag == WAVE_FORMAT_PCM && wBits == 16) {
+        return LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
+    }
+    return LMakeRef<LSNKACMFile>(path, Suggested(wTag, wBits));
+}
+
+// A copy onto a full disk, whatever converts in front of the file and whatever encodes it, must
+// not be reported as complete, and the header counts only what reached the file; the same copy
+// with room is complete.
+TEST(WaveSink, CopyThatTheFileCannotTakeFails) {
     struct Case {
         const char* szName;
+        uint16_t wTag;
+        uint16_t wBits;
         int nIncomingChannels;
         int32_t nIncomingRate;
         rlim_t nFileLimit;
         int nResult;
     } cases[] = {
-        {"file", 1, 8000, 65536, LPROCESS_FAILED},
-        {"channel converter", 2, 8000, 65536, LPROCESS_FAILED},
-        {"rate converter", 1, 16000, 65536, LPROCESS_FAILED},
-        {"file with room", 1, 8000, 1 << 20, LPROCESS_SUCCEEDED},
-        {"rate converter with room", 1, 16000, 1 << 20, LPROCESS_SUCCEEDED},
+        {"file", WAVE_FORMAT_PCM, 16, 1, 8000, 65536, LPROCESS_FAILED},
+        {"channel converter", WAVE_FORMAT_PCM, 16, 2, 8000, 65536, LPROCESS_FAILED},
+        {"rate converter", WAVE_FORMAT_PCM, 16, 1, 16000, 65536, LPROCESS_FAILED},
+        {"file with room", WAVE_FORMAT_PCM, 16, 1, 8000, 1 << 20, LPROCESS_SUCCEEDED},
+        {"rate converter with room", WAVE_FORMAT_PCM, 16, 1, 16000, 1 << 20, LPROCESS_SUCCEEDED},
+        {"IMA ADPCM", WAVE_FORMAT_IMA_ADPCM, 4, 1, 8000, 32768, LPROCESS_FAILED},
+        {"A-law", WAVE_FORMAT_ALAW, 8, 1, 8000, 65536, LPROCESS_FAILED},
+        {"24-bit", WAVE_FORMAT_PCM, 24, 1, 8000, 65536, LPROCESS_FAILED},
+        {"24-bit through a rate converter", WAVE_FORMAT_PCM, 24, 1, 16000, 65536, LPROCESS_FAILED},
+        {"IMA ADPCM with room", WAVE_FORMAT_IMA_ADPCM, 4, 1, 8000, 1 << 20, LPROCESS_SUCCEEDED},
+        {"24-bit with room", WAVE_FORMAT_PCM, 24, 1, 8000, 1 << 20, LPROCESS_SUCCEEDED},
     };
     TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        LSoundSinkRef pFile = LWaveFile::OpenSinkPCM(folder / "out.wav", 8000, 0, 16, 1);
+        const std::string path = folder / "out.wav";
+        LSoundSinkRef pFile = OpenSinkFor(path, c.wTag, c.wBits);
         LSoundSinkRef pSink =
             LSinkForRate(LSinkForChannels(pFile, c.nIncomingChannels), c.nIncomingRate);
         // 100000 frames: 200000 bytes at 8000 Hz, half of that once converted from 16000 Hz.
@@ -249,6 +278,9 @@ TEST(PcmSink, CopyThatTheFileCannotTakeFails) {
         }
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(int(pSink->Error()), c.nResult == LPROCESS_FAILED ? LSINK_ERROR_BAD : 0);
+        pSink.Reset();
+        pFile.Reset();
+        EXPECT_FALSE(LWaveFile::OpenSource(path)->IsStreaming());
     }
 }
 
