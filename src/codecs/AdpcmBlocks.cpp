@@ -11,7 +11,7 @@ uint16_t SuggestAdpcmBlockAlign(uint32_t nRate, uint16_t nChannels) {
 }
 
 void CompleteAdpcmFormat(LWaveFormat& format, uint32_t nFramesPerBlock) {
-    format.wBitsPerSample = 4;
+    format.wBitsPerSample = kAdpcmBitsPerSample;
     format.nAvgBytesPerSec = static_cast<uint32_t>(static_cast<uint64_t>(format.nSamplesPerSec) *
                                                    format.nBlockAlign / nFramesPerBlock);
     if (format.extra.size() < 2) {

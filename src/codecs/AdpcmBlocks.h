@@ -11,6 +11,10 @@ inline int16_t ClampToInt16(int64_t i) {
     return static_cast<int16_t>(i > 32767 ? 32767 : (i < -32768 ? -32768 : i));
 }
 
+// Both ADPCM codecs store 4-bit codes; a format block saying otherwise describes data that they
+// would decode to noise.
+constexpr uint16_t kAdpcmBitsPerSample = 4;
+
 // The block sizes that recorders and the common codecs use: about 23 to 32 ms of audio.
 uint16_t SuggestAdpcmBlockAlign(uint32_t nRate, uint16_t nChannels);
 

@@ -151,14 +151,16 @@ ImaLayout LayoutOf(const LWaveFormat& format) {
 
 std::unique_ptr<LCodecDecoder> OpenImaAdpcmDecoder(const LWaveFormat& format) {
     const ImaLayout layout = LayoutOf(format);
-    return layout.IsValid() ? std::make_unique<LImaDecoder>(layout) : nullptr;
+    const bool bUsable = layout.IsValid() && format.wBitsPerSample == kAdpcmBitsPerSample;
+    return bUsable ? std::make_unique<LImaDecoder>(layout) : nullptr;
 }
 
 std::unique_ptr<LCodecEncoder> OpenImaAdpcmEncoder(const LWaveFormat& format) {
     const ImaLayout layout = LayoutOf(format);
     const bool bWholeGroups =
         (layout.nBlockAlign - layout.HeaderBytes()) % layout.GroupBytes() == 0;
-    return layout.IsValid() && bWholeGroups ? std::make_unique<LImaEncoder>(layout) : nullptr;
+    const bool bUsable = layout.IsValid() && format.wBitsPerSample == kAdpcmBitsPerSample;
+    return bUsable && bWholeGroups ? std::make_unique<LImaEncoder>(layout) : nullptr;
 }
 
 bool SuggestImaAdpcmFormat(LWaveFormat& format) {

@@ -212,15 +212,16 @@ private:
 
 std::unique_ptr<LCodecDecoder> OpenMsAdpcmDecoder(const LWaveFormat& format) {
     MsLayout layout = LayoutOf(format);
-    return layout.IsValid() ? std::make_unique<LMsAdpcmDecoder>(std::move(layout)) : nullptr;
+    const bool bUsable = layout.IsValid() && format.wBitsPerSample == kAdpcmBitsPerSample;
+    return bUsable ? std::make_unique<LMsAdpcmDecoder>(std::move(layout)) : nullptr;
 }
 
 std::unique_ptr<LCodecEncoder> OpenMsAdpcmEncoder(const LWaveFormat& format) {
     MsLayout layout = LayoutOf(format);
     const bool bWholeBytes =
         (layout.nBlockAlign - layout.HeaderBytes()) * 2 % layout.nChannels == 0;
-    return layout.IsValid() && bWholeBytes ? std::make_unique<LMsAdpcmEncoder>(std::move(layout))
-                                           : nullptr;
+    const bool bUsable = layout.IsValid() && format.wBitsPerSample == kAdpcmBitsPerSample;
+    return bUsable && bWholeBytes ? std::make_unique<LMsAdpcmEncoder>(std::move(layout)) : nullptr;
 }
 
 bool SuggestMsAdpcmFormat(LWaveFormat& format) {

@@ -1,6 +1,7 @@
 #include "codecs/LCodec.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "codecs/ByteOrder.h"
 
@@ -8,6 +9,11 @@ namespace {
 
 constexpr size_t kFixedBytes = 18;
 constexpr size_t kExtensibleBytes = 22;  // valid bits, channel mask, sub-format GUID
+constexpr size_t kSubFormatOffset = 6;
+// The sub-format GUIDs of the wrapped WAV tags differ only in their first two bytes, which hold
+// the tag; any other GUID names a format that no tag describes.
+constexpr uint8_t kTagGuidSuffix[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
 const LCodecEntry* FindCodec(uint16_t wTag) {
     for (const LCodecEntry& entry : LCodecTable()) {
@@ -51,12 +57,13 @@ std::vector<uint8_t> LWaveFormat::ToBytes() const {
 }
 
 LWaveFormat LWaveFormat::Unwrapped() const {
-    if (wFormatTag != WAVE_FORMAT_EXTENSIBLE || extra.size() < kExtensibleBytes) {
+    if (wFormatTag != WAVE_FORMAT_EXTENSIBLE || extra.size() < kExtensibleBytes ||
+        !std::equal(std::begin(kTagGuidSuffix), std::end(kTagGuidSuffix),
+                    extra.begin() + kSubFormatOffset + 2)) {
         return *this;
     }
     LWaveFormat inner = *this;
-    // The sub-format GUID begins with the tag of the wrapped format.
-    inner.wFormatTag = ReadLE16(extra.data() + 6);
+    inner.wFormatTag = ReadLE16(extra.data() + kSubFormatOffset);
     inner.extra.assign(extra.begin() + kExtensibleBytes, extra.end());
     return inner;
 }

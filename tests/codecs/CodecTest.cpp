@@ -7,6 +7,7 @@
 #include "codecs/ByteOrder.h"
 #include "codecs/G711.h"
 #include "codecs/LCodec.h"
+#include "codecs/TestFiles.h"
 
 namespace {
 
@@ -157,9 +158,7 @@ TEST(SampleCodecs, EncodersInvertTheDecoders) {
 TEST(Extensible, UnwrapsTheSubFormatTag) {
     LWaveFormat format = Format(WAVE_FORMAT_IEEE_FLOAT, 1, 32);
     format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    format.extra.assign(22, 0);
-    WriteLE16(format.extra.data(), 32);
-    WriteLE16(format.extra.data() + 6, WAVE_FORMAT_IEEE_FLOAT);
+    format.extra = ExtensibleExtra(WAVE_FORMAT_IEEE_FLOAT, 32);
     EXPECT_EQ(format.Unwrapped().wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(Decode(format, {0x00, 0x00, 0x80, 0xbe}), std::vector<int16_t>{-8192});
     format.extra.resize(10);  // too short to carry a sub-format

@@ -74,6 +74,17 @@ inline std::vector<int16_t> ReadAll16(LSoundSourceBase& source) {
     return out;
 }
 
+// The extra bytes of a WAVE_FORMAT_EXTENSIBLE block that wrap the tag wTag: valid bits, the
+// front centre speaker, and the sub-format GUID of the tag.
+inline std::vector<uint8_t> ExtensibleExtra(uint16_t wTag, uint16_t wValidBits) {
+    const uint8_t aGuidSuffix[] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+    std::vector<uint8_t> extra = {
+        static_cast<uint8_t>(wValidBits), static_cast<uint8_t>(wValidBits >> 8), 4, 0, 0, 0,
+        static_cast<uint8_t>(wTag),       static_cast<uint8_t>(wTag >> 8)};
+    extra.insert(extra.end(), std::begin(aGuidSuffix), std::end(aGuidSuffix));
+    return extra;
+}
+
 inline int RunCommand(const std::string& szCommand) {
     return std::system((szCommand + " 2>/dev/null").c_str());
 }

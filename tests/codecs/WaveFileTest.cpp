@@ -58,6 +58,10 @@ std::vector<uint8_t> Riff(std::initializer_list<std::vector<uint8_t>> chunks) {
     return Chunk("RIFF", body);
 }
 
+std::vector<uint8_t> FmtOf(const LWaveFormat& format) {
+    return Chunk("fmt ", format.ToBytes());
+}
+
 LWaveFormat Suggested(uint16_t wTag, uint16_t wBits) {
     LWaveFormat format;
     format.wFormatTag = wTag;
@@ -118,6 +122,50 @@ TEST(WaveFileOpen, HeaderChecksGiveTheirErrorCodes) {
         }
     }
     EXPECT_EQ(LWaveFile::OpenSource((folder / "missing.wav"))->Error(), 4);
+}
+
+// Format blocks that name a codec but data it cannot decode, next to the same blocks made right.
+TEST(WaveFileOpen, FormatsNoCodecCanDecodeGiveError5) {
+    struct Case {
+        const char* szName;
+        uint16_t wTag;
+        uint16_t wBits;
+        size_t iGuidByte;  // of the sub-format GUID; 16 leaves it right
+        uint8_t uError;
+    };
+    const Case aCases[] = {
+        {"IMA 4 bits", WAVE_FORMAT_IMA_ADPCM, 4, 16, 0},
+        {"IMA 3 bits", WAVE_FORMAT_IMA_ADPCM, 3, 16, 5},
+        {"IMA 0 bits", WAVE_FORMAT_IMA_ADPCM, 0, 16, 5},
+        {"IMA 16 bits", WAVE_FORMAT_IMA_ADPCM, 16, 16, 5},
+        {"MS ADPCM 4 bits", WAVE_FORMAT_ADPCM, 4, 16, 0},
+        {"MS ADPCM 8 bits", WAVE_FORMAT_ADPCM, 8, 16, 5},
+        {"extensible float", WAVE_FORMAT_EXTENSIBLE, 32, 16, 0},
+        {"extensible, GUID byte 2 differs", WAVE_FORMAT_EXTENSIBLE, 32, 2, 5},
+        {"extensible, GUID byte 8 differs", WAVE_FORMAT_EXTENSIBLE, 32, 8, 5},
+        {"extensible, GUID byte 15 differs", WAVE_FORMAT_EXTENSIBLE, 32, 15, 5},
+    };
+    TempFolder folder;
+    const std::string path = folder / "case.wav";
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        LWaveFormat format;
+        if (c.wTag == WAVE_FORMAT_EXTENSIBLE) {
+            format = Suggested(WAVE_FORMAT_IEEE_FLOAT, c.wBits);
+            format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+            format.extra = ExtensibleExtra(WAVE_FORMAT_IEEE_FLOAT, c.wBits);
+            if (c.iGuidByte < 16) {
+                format.extra[6 + c.iGuidByte] ^= 0x01;
+            }
+        } else {
+            format = Suggested(c.wTag, 4);
+            format.wBitsPerSample = c.wBits;
+        }
+        WriteBytes(path, Riff({FmtOf(format), Chunk("data", std::vector<uint8_t>(256))}));
+        LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+        EXPECT_EQ(pSource->Error(), c.uError);
+        EXPECT_EQ(pSource->GetEndSample() > 0, c.uError == 0);
+    }
 }
 
 TEST(WaveFileOpen, ChoosesTheSourceByTagAndBits) {
