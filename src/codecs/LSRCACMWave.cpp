@@ -12,6 +12,19 @@ namespace {
 // Decoders without fixed blocks are sought through the bytes-per-second rate, stepping back
 // this far so that they find their footing before the target.
 constexpr int64_t kEstimateBackstep = 256;
+// Room for two of the longest MPEG audio frames (1729 bytes, layer II at 384 kbit/s and 32 kHz):
+// a decoder without fixed blocks must always find a whole frame in its buffer.
+constexpr size_t kFreeBlockSourceBytes = 4096;
+
+// No WAV codec takes more than 64-bit samples a second. A header that claims more is wrong, and
+// the source buffer and the seek estimates that follow this rate must not grow with it.
+uint32_t PlausibleBytesPerSec(const LWaveFormat& format) {
+    const uint64_t nClaimed =
+        format.nAvgBytesPerSec != 0 ? format.nAvgBytesPerSec : format.nSamplesPerSec;
+    const uint64_t nMost =
+        uint64_t{format.nSamplesPerSec} * std::max<uint16_t>(format.nChannels, 1) * 8;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(nClaimed, 1, std::max<uint64_t>(nMost, 1)));
+}
 
 }  // namespace
 
@@ -22,7 +35,7 @@ LSRCACMWave::LSRCACMWave(std::unique_ptr<LAudioFile> pDataFile, int64_t nStart, 
       pFile(std::move(pDataFile)),
       nDataStart(nStart),
       nDataLength(uDataSize == kStreamingSize ? -1 : int64_t{uDataSize}),
-      nBytesPerSec(format.nAvgBytesPerSec != 0 ? format.nAvgBytesPerSec : format.nSamplesPerSec),
+      nBytesPerSec(PlausibleBytesPerSec(format)),
       nBlockAlign(std::max<uint32_t>(format.nBlockAlign, 1)) {
     if (!pFile || !pFile->IsOpen()) {
         SetError(LSOUND_ERROR_OPEN);
@@ -37,13 +50,19 @@ LSRCACMWave::LSRCACMWave(std::unique_ptr<LAudioFile> pDataFile, int64_t nStart, 
     // Room for 8192 frames, or for one block when blocks are longer.
     const size_t nFramesPerBlock = static_cast<size_t>(std::max(pDecoder->FramesPerBlock(), 0));
     const size_t nFrames = std::max<size_t>(LSOUND_MAX_READ_FRAMES, nFramesPerBlock);
-    const size_t nSourceBytes =
-        nFramesPerBlock > 0
-            ? nFrames / nFramesPerBlock * nBlockAlign
-            : static_cast<size_t>(static_cast<int64_t>(nFrames) * nBytesPerSec / SampleRate()) +
-                  nBlockAlign;
     decoded.resize(nFrames * static_cast<size_t>(Channels()));
-    source.resize(std::max<size_t>(nSourceBytes, nBlockAlign));
+    source.resize(SourceBytes(nFrames, nFramesPerBlock));
+}
+
+// The compressed bytes that nFrames take: whole blocks, or by the rate.
+size_t LSRCACMWave::SourceBytes(size_t nFrames, size_t nFramesPerBlock) const {
+    if (nFramesPerBlock > 0) {
+        return std::max<size_t>(nFrames / nFramesPerBlock * nBlockAlign, nBlockAlign);
+    }
+    const auto nByRate =
+        static_cast<size_t>(static_cast<int64_t>(nFrames) * nBytesPerSec / SampleRate()) +
+        nBlockAlign;
+    return std::max(nByRate, kFreeBlockSourceBytes);
 }
 
 bool LSRCACMWave::IsStreaming() {

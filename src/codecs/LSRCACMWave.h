@@ -23,6 +23,7 @@ public:
     bool IsStreaming() override;
 
 private:
+    size_t SourceBytes(size_t nFrames, size_t nFramesPerBlock) const;
     // Delivers up to nFrames decoded frames; fewer only at the end of the data.
     int64_t Pull(int32_t* pOut, int64_t nFrames);
     bool DecodeMore();

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
 
 #include "codecs/LCodec.h"
 #include "codecs/LMP3Source.h"
@@ -100,6 +105,68 @@ TEST(Mp3WaveCodec, SeekingPastTheEndKeepsTheLengthOfTheData) {
         EXPECT_EQ(block, std::vector<int32_t>(100, 0)) << iFrame;
         EXPECT_EQ(pSource->GetPosition(), iFrame + 100);
         EXPECT_EQ(pSource->GetEndSample(), nLength) << iFrame;
+    }
+}
+
+// Lets the process map only nMoreBytes beyond what it maps now, so that a buffer sized by an
+// absurd header fails to allocate here instead of taking the machine's memory.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t nMoreBytes) {
+        getrlimit(RLIMIT_AS, &saved);
+        rlim_t nPages = 0;
+        std::ifstream("/proc/self/statm") >> nPages;
+        rlimit limited = saved;
+        limited.rlim_cur = nPages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + nMoreBytes;
+        setrlimit(RLIMIT_AS, &limited);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit saved{};
+};
+
+// The bytes-per-second field sizes the source's buffer; whatever it claims, the frames decode.
+TEST(Mp3WaveCodec, AnAbsurdBytesPerSecondNeitherExhaustsMemoryNorStarvesTheDecoder) {
+    struct Case {
+        const char* szName;
+        int nRate;
+        uint32_t nBytesPerSec;
+    } aCases[] = {
+        {"rate 1, 4 GB a second", 1, 0xffffffff},
+        {"4 GB a second", 22050, 0xffffffff},
+        {"1 byte a second", 22050, 1},
+    };
+    TempFolder folder;
+    const std::string mp3 = mp3test::MakeMp3(folder, "rate", 22050, 1, "-b 48 -t");
+    const std::vector<uint8_t> data = ReadBytes(mp3);
+    const std::vector<int16_t> expected = mp3test::ReadToEnd(*LMakeRef<LMP3Source>(mp3.c_str()));
+    ASSERT_FALSE(expected.empty());
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        std::vector<uint8_t> wave = BuildWaveHeader(Mp3Format(1, c.nRate, c.nBytesPerSec),
+                                                    static_cast<uint32_t>(data.size()));
+        wave.insert(wave.end(), data.begin(), data.end());
+        const std::string path = folder / "rate.wav";
+        WriteBytes(path, wave);
+        std::vector<int32_t> decoded(expected.size());
+        try {
+            AddressSpaceLimit limit(size_t{256} << 20);
+            LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+            ASSERT_EQ(pSource->Error(), LSOUND_OK);
+            for (size_t i = 0; i < decoded.size(); i += LSOUND_MAX_READ_FRAMES) {
+                pSource->Read(decoded.data() + i, static_cast<int32_t>(std::min<size_t>(
+                                                      LSOUND_MAX_READ_FRAMES, decoded.size() - i)));
+            }
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "the source's buffers did not fit in 256 MB";
+            continue;
+        }
+        std::vector<int16_t> back(decoded.size());
+        std::transform(decoded.begin(), decoded.end(), back.begin(), LSampleTo16);
+        EXPECT_EQ(back, expected);
     }
 }
 
