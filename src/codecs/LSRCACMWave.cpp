@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "codecs/LSRCPCMFile.h"
 #include "codecs/WaveHeader.h"
@@ -72,13 +73,25 @@ bool LSRCACMWave::IsStreaming() {
 int64_t LSRCACMWave::DataBytesNow() {
     if (nDataLength < 0) {
         const uint32_t uDataSize = RereadDataSize(*pFile, nDataStart);
-        if (uDataSize != kStreamingSize) {
-            nDataLength = uDataSize;
-            return nDataLength;
+        if (uDataSize == kStreamingSize) {
+            return BytesInFile();
         }
-        return std::max<int64_t>(pFile->Size() - nDataStart, 0);
+        nDataLength = uDataSize;
     }
-    return nDataLength;
+    return KeptBytes();
+}
+
+int64_t LSRCACMWave::BytesInFile() {
+    return std::max<int64_t>(pFile->Size() - nDataStart, 0);
+}
+
+// The declared data as far as the file holds it. A file cut short keeps being looked at, since
+// it may be a copy still under way.
+int64_t LSRCACMWave::KeptBytes() {
+    if (nBytesSeen < nDataLength) {
+        nBytesSeen = BytesInFile();
+    }
+    return std::min(nDataLength, nBytesSeen);
 }
 
 // What nBytes of compressed data last by the bytes-per-second rate.
@@ -128,6 +141,10 @@ bool LSRCACMWave::DecodeMore() {
         nSourceFill -= nUsed;
         nDecodedFill = static_cast<size_t>(nFrames);
         iDecodedRead = 0;
+        if (bEnd && nFrames > 0) {
+            // The last block, cut or whole, is decoded: the end is known.
+            SetExactEnd(nNextFrame + nFrames, nConsumed);
+        }
         if (nFrames > 0) {
             return true;
         }
@@ -141,8 +158,10 @@ int64_t LSRCACMWave::Pull(int32_t* pOut, int64_t nFrames) {
     int64_t nDone = 0;
     while (nDone < nFrames) {
         if (iDecodedRead == nDecodedFill && !DecodeMore()) {
-            if (!IsStreaming()) {
-                nExactEnd = nNextFrame;
+            // Only the bytes the file holds make an end: a decoder that stopped short of them
+            // (data still to come) has not found one.
+            if (!IsStreaming() && nConsumed >= DataBytesNow()) {
+                SetExactEnd(nNextFrame, nConsumed);
             }
             break;
         }
@@ -159,6 +178,19 @@ int64_t LSRCACMWave::Pull(int32_t* pOut, int64_t nFrames) {
     return nDone;
 }
 
+void LSRCACMWave::SetExactEnd(int64_t iFrame, int64_t nDataBytes) {
+    nExactEnd = iFrame;
+    nExactEndBytes = nDataBytes;
+}
+
+// An end found in a file that has since grown was only where a copy had got to: the last block
+// was decoded as a cut one, so decoding starts again at the position.
+void LSRCACMWave::ForgetOutgrownEnd() {
+    if (nExactEnd >= 0 && DataBytesNow() > nExactEndBytes) {
+        MoveDecoderTo(std::max(iPosition, 0));
+    }
+}
+
 void LSRCACMWave::Read(int32_t* pSamples, int32_t nFrames) {
     const int nChannels = Channels();
     const int64_t iOld = iPosition;
@@ -168,9 +200,11 @@ void LSRCACMWave::Read(int32_t* pSamples, int32_t nFrames) {
         return;
     }
     const int64_t nSkip = iOld < 0 ? -iOld : 0;
+    const int64_t iFrom = iOld + nSkip;
+    ForgetOutgrownEnd();
     int64_t nWanted = nFrames - nSkip;
     if (nExactEnd >= 0) {
-        nWanted = std::clamp<int64_t>(nExactEnd - (iOld + nSkip), 0, nWanted);
+        nWanted = std::clamp<int64_t>(nExactEnd - iFrom, 0, nWanted);
     }
     Pull(pSamples + nSkip * nChannels, nWanted);
 }
@@ -201,28 +235,30 @@ void LSRCACMWave::Seek(int32_t iFrame) {
     if (Error() != LSOUND_OK) {
         return;
     }
-    const int64_t nRate = SampleRate();
+    MoveDecoderTo(std::max(iFrame, 0));
+}
+
+// The byte offset where decoding towards iFrame starts, and the frame found there: the block
+// that holds it, or a point a little before it by the rate.
+std::pair<int64_t, int64_t> LSRCACMWave::StartFor(int64_t iFrame) const {
     const int64_t nFramesPerBlock = pDecoder->FramesPerBlock();
-    int64_t nOffset = 0;
-    int64_t iStart = 0;
-    if (iFrame > 0 && nFramesPerBlock > 0) {
-        nOffset = iFrame / nFramesPerBlock * nBlockAlign;
-        iStart = iFrame / nFramesPerBlock * nFramesPerBlock;
-    } else if (iFrame > 0) {
-        nOffset = iFrame / nRate * nBytesPerSec + (iFrame % nRate) * nBytesPerSec / nRate;
-        nOffset = std::max<int64_t>(nOffset - kEstimateBackstep, 0) / nBlockAlign * nBlockAlign;
-        iStart = FramesByRate(nOffset);
+    if (iFrame <= 0) {
+        return {0, 0};
     }
+    if (nFramesPerBlock > 0) {
+        return {iFrame / nFramesPerBlock * nBlockAlign, iFrame / nFramesPerBlock * nFramesPerBlock};
+    }
+    const int64_t nRate = SampleRate();
+    int64_t nOffset = iFrame / nRate * nBytesPerSec + (iFrame % nRate) * nBytesPerSec / nRate;
+    nOffset = std::max<int64_t>(nOffset - kEstimateBackstep, 0) / nBlockAlign * nBlockAlign;
+    return {nOffset, FramesByRate(nOffset)};
+}
+
+void LSRCACMWave::MoveDecoderTo(int64_t iFrame) {
+    const auto [nOffset, iStart] = StartFor(iFrame);
     const int64_t nDataBytes = DataBytesNow();
     if (nOffset >= nDataBytes && nOffset > 0) {
-        // Past the end: a growing file goes on from its last whole block; a finished one ends
-        // where its data does, exactly or by the rate.
-        const int64_t nWhole = nDataBytes / nBlockAlign * nBlockAlign;
-        Restart(nWhole);
-        nNextFrame = FramesInData(nWhole);
-        if (!IsStreaming()) {
-            nExactEnd = FramesInData(nDataBytes);
-        }
+        RestartAtEnd(nDataBytes);
         return;
     }
     Restart(nOffset);
@@ -230,7 +266,21 @@ void LSRCACMWave::Seek(int32_t iFrame) {
     SkipFrames(iFrame - iStart);
 }
 
+// A growing file goes on from its last whole block; a finished one ends where its data does,
+// exactly or by the rate.
+void LSRCACMWave::RestartAtEnd(int64_t nDataBytes) {
+    const int64_t nWhole = nDataBytes / nBlockAlign * nBlockAlign;
+    Restart(nWhole);
+    nNextFrame = FramesInData(nWhole);
+    if (!IsStreaming()) {
+        SetExactEnd(FramesInData(nDataBytes), nDataBytes);
+    }
+}
+
 int32_t LSRCACMWave::GetEndSample() {
+    if (Error() == LSOUND_OK) {
+        ForgetOutgrownEnd();
+    }
     if (nExactEnd >= 0 || Error() != LSOUND_OK) {
         return ClampFrames(std::max<int64_t>(nExactEnd, 0));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "audio/LSoundSource.h"
@@ -28,17 +29,25 @@ private:
     int64_t Pull(int32_t* pOut, int64_t nFrames);
     bool DecodeMore();
     size_t TopUp();
+    void SetExactEnd(int64_t iFrame, int64_t nDataBytes);
+    void ForgetOutgrownEnd();
+    std::pair<int64_t, int64_t> StartFor(int64_t iFrame) const;
+    void MoveDecoderTo(int64_t iFrame);
+    void RestartAtEnd(int64_t nDataBytes);
     void Restart(int64_t nByteOffset);
     void SkipFrames(int64_t nFrames);
     int64_t DataBytesNow();
+    int64_t BytesInFile();
+    int64_t KeptBytes();
     int64_t FramesByRate(int64_t nBytes) const;
     int64_t FramesInData(int64_t nBytes) const;
 
     std::unique_ptr<LAudioFile> pFile;
     std::unique_ptr<LCodecDecoder> pDecoder;
     int64_t nDataStart;
-    int64_t nDataLength;    // bytes; -1 while streaming
-    int64_t nConsumed = 0;  // data bytes read from the file
+    int64_t nDataLength;     // bytes; -1 while streaming
+    int64_t nBytesSeen = 0;  // data bytes the file held when last looked at
+    int64_t nConsumed = 0;   // data bytes read from the file
     std::vector<uint8_t> source;
     size_t nSourceFill = 0;
     std::vector<int16_t> decoded;
@@ -49,4 +58,5 @@ private:
     uint32_t nBlockAlign;
     int32_t iPosition = 0;
     int64_t nExactEnd = -1;
+    int64_t nExactEndBytes = 0;  // the data bytes the file held when the exact end was found
 };

@@ -8,6 +8,7 @@
 #include "codecs/LSNKACMFile.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/TestFiles.h"
+#include "codecs/WaveHeader.h"
 
 namespace {
 
@@ -213,6 +214,58 @@ TEST_F(SoxOracle, CompressedFileStillBeingWrittenCountsWholeBlocks) {
     EXPECT_FALSE(pSource->IsStreaming());
     pSource->Seek(0);
     EXPECT_EQ(ReadAll16(*pSource), whole);
+}
+
+// The frames that the codec makes of all the data bytes a file holds, decoded in one piece.
+std::vector<int16_t> DecodeDataBytes(const std::string& path) {
+    LAudioFile file;
+    LWaveHeader header;
+    EXPECT_TRUE(file.Open(path, LAudioFile::ReadOnly) && ReadWaveHeader(file, header));
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> data(bytes.begin() + header.nDataStart, bytes.end());
+    std::unique_ptr<LCodecDecoder> pDecoder = LCodecOpenDecoder(header.format);
+    const size_t nChannels = header.format.nChannels;
+    std::vector<int16_t> out((2 * data.size() + 8) * nChannels);  // 4-bit codes at the most
+    size_t nUsed = 0;
+    const long nFrames =
+        pDecoder->Decode(data.data(), data.size(), true, out.data(), out.size() / nChannels, nUsed);
+    out.resize(static_cast<size_t>(std::max(nFrames, 0L)) * nChannels);
+    return out;
+}
+
+// A file cut short with its header unchanged holds fewer frames than the header says: the
+// source ends where the bytes do, whether read through or sought past that end.
+TEST_F(SoxOracle, AFileCutShortEndsWithTheFramesItHolds) {
+    const std::string input = MakeInput(8000, 1);
+    for (const char* szArgs : {"-e ima-adpcm", "-e ms-adpcm", "-e signed -b 24"}) {
+        SCOPED_TRACE(szArgs);
+        const std::string cut = folder / "cut.wav";
+        ASSERT_EQ(RunCommand("sox -D " + input + " " + szArgs + " " + cut), 0);
+        std::vector<uint8_t> bytes = ReadBytes(cut);
+        bytes.resize(bytes.size() - 3001);
+        WriteBytes(cut, bytes);
+        const std::vector<int16_t> expected = DecodeDataBytes(cut);
+        const auto nEnd = static_cast<int32_t>(expected.size());
+        // sox drops part of a cut ADPCM block; the frames before it agree.
+        EXPECT_NEAR(double(nEnd), double(SoxDecode(cut).size()), 16.0);
+        LSoundSourceRef pSource = LWaveFile::OpenSource(cut);
+        ASSERT_EQ(pSource->Error(), 0);
+        EXPECT_FALSE(pSource->IsStreaming());
+        EXPECT_EQ(pSource->GetEndSample(), nEnd);
+        EXPECT_EQ(ReadAll16(*pSource), expected);
+        for (int32_t iFrame : {nEnd + 10, nEnd + 1000, nEnd - 50}) {
+            pSource->Seek(iFrame);
+            EXPECT_EQ(pSource->GetEndSample(), nEnd) << "seek " << iFrame;
+            std::vector<int32_t> block(100, 1);
+            pSource->Read(block.data(), 100);
+            EXPECT_EQ(pSource->GetEndSample(), nEnd) << "seek " << iFrame;
+            for (int32_t i = 0; i < 100; ++i) {
+                const int32_t iAt = iFrame + i;
+                ASSERT_EQ(LSampleTo16(block[i]), iAt < nEnd ? expected[iAt] : 0)
+                    << "seek " << iFrame << " frame " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

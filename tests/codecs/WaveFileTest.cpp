@@ -332,6 +332,47 @@ TEST(WaveSink, CopyThatTheFileCannotTakeFails) {
     }
 }
 
+// Reads nFrames from the source's position on, in pieces that a source delivers.
+std::vector<int16_t> ReadFrames(LSoundSourceBase& source, int32_t nFrames) {
+    std::vector<int32_t> block(static_cast<size_t>(nFrames) * source.Channels());
+    for (int32_t i = 0; i < nFrames; i += LSOUND_MAX_READ_FRAMES) {
+        source.Read(block.data() + static_cast<size_t>(i) * source.Channels(),
+                    std::min(LSOUND_MAX_READ_FRAMES, nFrames - i));
+    }
+    std::vector<int16_t> out(block.size());
+    std::transform(block.begin(), block.end(), out.begin(), LSampleTo16);
+    return out;
+}
+
+std::vector<int16_t> Slice(const std::vector<int16_t>& a, size_t iFirst, size_t n) {
+    return {a.begin() + static_cast<long>(iFirst), a.begin() + static_cast<long>(iFirst + n)};
+}
+
+// A finished file that is still being copied: the end found in the part copied so far gives
+// way to the rest once it arrives.
+TEST(AcmSource, AFileBeingCopiedLengthensAsItArrives) {
+    TempFolder folder;
+    const std::string original = folder / "original.wav";
+    const std::string copy = folder / "copy.wav";
+    const std::vector<int32_t> aSamples = Ramp(20000, 11);
+    {
+        LSoundSinkRef pSink = LMakeRef<LSNKACMFile>(original, Suggested(WAVE_FORMAT_IMA_ADPCM, 4));
+        pSink->Write(aSamples.data(), 20000);
+    }
+    const std::vector<uint8_t> bytes = ReadBytes(original);
+    const std::vector<int16_t> whole = ReadAll16(*LWaveFile::OpenSource(original));
+    WriteBytes(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3000));
+    LSoundSourceRef pSource = LWaveFile::OpenSource(copy);
+    const std::vector<int16_t> first = ReadAll16(*pSource);
+    ASSERT_GT(first.size(), 4000u);
+    ASSERT_LT(first.size(), 8000u);
+    EXPECT_EQ(first, Slice(whole, 0, first.size()));
+    WriteBytes(copy, bytes);
+    EXPECT_EQ(pSource->GetEndSample(), static_cast<int32_t>(whole.size()));
+    const auto nRest = static_cast<int32_t>(whole.size() - first.size());
+    EXPECT_EQ(ReadFrames(*pSource, nRest), Slice(whole, first.size(), nRest));
+}
+
 TEST(PcmSink, ContinuesAtAStartFrameAndSeeksOnlyBackwards) {
     TempFolder folder;
     const std::string path = (folder / "rec.wav");
