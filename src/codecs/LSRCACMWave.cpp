@@ -202,6 +202,11 @@ void LSRCACMWave::Read(int32_t* pSamples, int32_t nFrames) {
     const int64_t nSkip = iOld < 0 ? -iOld : 0;
     const int64_t iFrom = iOld + nSkip;
     ForgetOutgrownEnd();
+    // A read that came short at the live end of a growing file left the decoder behind the
+    // position.
+    if (iFrom != nNextFrame && (nExactEnd < 0 || iFrom < nExactEnd)) {
+        MoveDecoderTo(iFrom);
+    }
     int64_t nWanted = nFrames - nSkip;
     if (nExactEnd >= 0) {
         nWanted = std::clamp<int64_t>(nExactEnd - iFrom, 0, nWanted);

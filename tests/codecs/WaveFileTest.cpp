@@ -348,6 +348,32 @@ std::vector<int16_t> Slice(const std::vector<int16_t>& a, size_t iFirst, size_t 
     return {a.begin() + static_cast<long>(iFirst), a.begin() + static_cast<long>(iFirst + n)};
 }
 
+// A reader that asked for more than a growing file held goes on at its position once the
+// writer has written the rest.
+TEST(AcmSource, AfterAShortReadAtTheLiveEndReadsOnAtItsPosition) {
+    TempFolder folder;
+    const std::string path = folder / "growing.wav";
+    const std::vector<int32_t> aSamples = Ramp(30000, 7);
+    LSoundSinkRef pSink = LMakeRef<LSNKACMFile>(path, Suggested(WAVE_FORMAT_IMA_ADPCM, 4));
+    pSink->Write(aSamples.data(), 10000);
+    LSoundSourceRef pSource = LWaveFile::OpenSource(path);
+    ASSERT_TRUE(pSource->IsStreaming());
+    const int32_t nLive = pSource->GetEndSample();
+    ASSERT_GT(nLive, 8000);
+    ASSERT_LT(nLive, 12000);
+    const std::vector<int16_t> early = ReadFrames(*pSource, 12000);
+    pSink->Write(aSamples.data() + 10000, 20000);
+    pSink.Reset();
+    const std::vector<int16_t> late = ReadFrames(*pSource, 16000);
+
+    LSoundSourceRef pWhole = LWaveFile::OpenSource(path);
+    ASSERT_FALSE(pWhole->IsStreaming());
+    const std::vector<int16_t> whole = ReadAll16(*pWhole);
+    ASSERT_GE(whole.size(), 30000u);
+    EXPECT_EQ(Slice(early, 0, nLive), Slice(whole, 0, nLive));
+    EXPECT_EQ(late, Slice(whole, 12000, 16000));
+}
+
 // A finished file that is still being copied: the end found in the part copied so far gives
 // way to the rest once it arrives.
 TEST(AcmSource, AFileBeingCopiedLengthensAsItArrives) {
