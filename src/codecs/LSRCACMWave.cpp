@@ -184,10 +184,10 @@ void LSRCACMWave::SetExactEnd(int64_t iFrame, int64_t nDataBytes) {
 }
 
 // An end found in a file that has since grown was only where a copy had got to: the last block
-// was decoded as a cut one, so decoding starts again at the position.
-void LSRCACMWave::ForgetOutgrownEnd() {
+// was decoded as a cut one, so decoding starts again at iFrame.
+void LSRCACMWave::ForgetOutgrownEnd(int64_t iFrame) {
     if (nExactEnd >= 0 && DataBytesNow() > nExactEndBytes) {
-        MoveDecoderTo(std::max(iPosition, 0));
+        MoveDecoderTo(iFrame);
     }
 }
 
@@ -201,7 +201,7 @@ void LSRCACMWave::Read(int32_t* pSamples, int32_t nFrames) {
     }
     const int64_t nSkip = iOld < 0 ? -iOld : 0;
     const int64_t iFrom = iOld + nSkip;
-    ForgetOutgrownEnd();
+    ForgetOutgrownEnd(iFrom);
     // A read that came short at the live end of a growing file left the decoder behind the
     // position.
     if (iFrom != nNextFrame && (nExactEnd < 0 || iFrom < nExactEnd)) {
@@ -284,7 +284,7 @@ void LSRCACMWave::RestartAtEnd(int64_t nDataBytes) {
 
 int32_t LSRCACMWave::GetEndSample() {
     if (Error() == LSOUND_OK) {
-        ForgetOutgrownEnd();
+        ForgetOutgrownEnd(std::max(iPosition, 0));
     }
     if (nExactEnd >= 0 || Error() != LSOUND_OK) {
         return ClampFrames(std::max<int64_t>(nExactEnd, 0));

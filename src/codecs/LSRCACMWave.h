@@ -30,7 +30,7 @@ private:
     bool DecodeMore();
     size_t TopUp();
     void SetExactEnd(int64_t iFrame, int64_t nDataBytes);
-    void ForgetOutgrownEnd();
+    void ForgetOutgrownEnd(int64_t iFrame);
     std::pair<int64_t, int64_t> StartFor(int64_t iFrame) const;
     void MoveDecoderTo(int64_t iFrame);
     void RestartAtEnd(int64_t nDataBytes);
