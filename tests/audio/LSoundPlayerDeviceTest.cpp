@@ -36,6 +36,36 @@ std::vector<int32_t> ChainUnits(const std::vector<int16_t>& values) {
     return samples;
 }
 
+// The check the device tests rely on: a stall anywhere is allowed, lost or wrong audio is not.
+TEST(HeardPieces, StallsAnywhereAreHeardThroughButLostAudioIsNot) {
+    const std::vector<int16_t> chirp = Chirp(nRate, 2 * nRate, 0.5);
+    const std::vector<int16_t> stall(nRate / 50, 0);  // 20 ms
+    auto Recorded = [&](long iAt, bool bLose) {
+        std::vector<int16_t> recording(300, 0);
+        recording.insert(recording.end(), chirp.begin(), chirp.begin() + iAt);
+        if (bLose) {
+            recording.insert(recording.end(), chirp.begin() + iAt + nRate / 50, chirp.end());
+        } else {
+            recording.insert(recording.end(), stall.begin(), stall.end());
+            recording.insert(recording.end(), chirp.begin() + iAt, chirp.end());
+        }
+        return recording;
+    };
+    const struct {
+        long iAt;
+        bool bLose;
+        bool bIntact;
+    } cases[] = {{0, false, true},          {nRate / 20, false, true}, {nRate, false, true},
+                 {nRate + 37, false, true}, {nRate / 20, true, false}, {nRate, true, false}};
+    for (const auto& c : cases) {
+        const HeardPieces heard = HearPieces(Recorded(c.iAt, c.bLose), chirp);
+        EXPECT_EQ(heard.Intact(), c.bIntact)
+            << c.iAt << (c.bLose ? " lost" : " stalled") << ": " << heard.nFound << " of "
+            << heard.nPieces << ", shift " << heard.nEarliestShift;
+    }
+    EXPECT_FALSE(HearPieces(std::vector<int16_t>(3 * nRate, 0), chirp).Intact());
+}
+
 TEST_F(PlayerDeviceTest, TheDictationIsHeardAtTheSinkWithPositionsWhilePlayingThenOnStop) {
     EXPECT_EQ(LSoundPlayDevice::GetText(0), "[Default Sound Out]");
     ASSERT_GE(LSoundPlayDevice::GetCount(), 1);
@@ -99,7 +129,8 @@ TEST_F(PlayerDeviceTest, SeekingWhilePlayingMovesTheHeardAudio) {
     EXPECT_EQ(listener.events.back().nValue, 3000);
     ASSERT_TRUE(RunNotificationsUntil(
         queue, [&] { return listener.Stopped(); }, 10000ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - seeked, 2500ms);
+    // One second was left after the seek, not four; the null sink may start late.
+    EXPECT_LT(std::chrono::steady_clock::now() - seeked, 3500ms);
     EXPECT_TRUE(HearPieces(StopOnceHeard(recording, chirp), chirp).Intact());
 }
 

@@ -206,15 +206,18 @@ TEST_F(LoadCli, KilledLoadsResumeAndLoadEveryFileExactlyOnce) {
     const unsigned uSeed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(uSeed));
     std::mt19937 random(uSeed);
-    std::uniform_int_distribution<int> delayMs(5, 200);
+    // The batch takes some 60 ms here: each round gets through a file or two before it dies.
+    std::uniform_int_distribution<int> delayMs(1, 25);
     int nKilled = 0;
     for (int nRound = 0; nRound < 12; nRound++) {
         pid_t pid = Spawn(words);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        nKilled += kill(pid, SIGKILL) == 0;
-        waitpid(pid, nullptr, 0);
+        kill(pid, SIGKILL);
+        int nStatus = 0;
+        waitpid(pid, &nStatus, 0);
+        nKilled += WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL;
     }
-    EXPECT_GT(nKilled, 0);
+    EXPECT_GT(nKilled, 0);  // some rounds died while loading
     // A batch whose inputs are all gone has nothing left to queue: load the rest.
     std::vector<std::string> left{"load", "--delete"};
     for (const std::string& szFile : files) {

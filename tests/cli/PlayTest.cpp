@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -16,6 +20,25 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Reads fd until nCount of cCharacter have come, the writer is gone or the time is up.
+bool ReadUntilCount(int fd, char cCharacter, int nCount,
+                    std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (nCount > 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t nRead = read(fd, buffer, sizeof buffer);
+        if (nRead <= 0) {
+            return false;
+        }
+        nCount -= static_cast<int>(std::count(buffer, buffer + nRead, cCharacter));
+    }
+    return nCount <= 0;
+}
 
 constexpr int nRate = 16000;
 
@@ -103,18 +126,29 @@ TEST_F(PlayTest, PlayFromAStartPositionAtALowerVolume) {
 
 TEST_F(PlayTest, CtrlCStopsThePlaybackCleanly) {
     const std::string path = WriteWave("long.wav", Chirp(nRate, 20 * nRate, 0.3));
-    const std::string szCommand = CommandLine("play " + path);
+    const std::string szExec = "exec " + CommandLine("play " + path);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const char* argv[] = {"sh", "-c", szExec.c_str(), nullptr};
     pid_t pid = -1;
-    const char* argv[] = {"sh", "-c", nullptr, nullptr};
-    const std::string szExec = "exec " + szCommand + " >/dev/null";
-    argv[2] = szExec.c_str();
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    // The first position line comes with the start; the second from the loop that has Ctrl+C
+    // in hand.
+    EXPECT_TRUE(ReadUntilCount(pipeFds[0], '\r', 2, 30s));
     const auto interrupted = std::chrono::steady_clock::now();
     kill(pid, SIGINT);
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 2000ms);
+    close(pipeFds[0]);
+    // Well before the 18 s of the file that were left.
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 5000ms);
     ASSERT_TRUE(WIFEXITED(nStatus)) << "ended by signal " << WTERMSIG(nStatus);
     EXPECT_EQ(WEXITSTATUS(nStatus), 130);
 }

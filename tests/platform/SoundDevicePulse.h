@@ -173,16 +173,12 @@ struct SignalMatch {
     double dGain = 0;         // recorded level against the played one
 };
 
-// Looks from iSearchFrom on.
-inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
-                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
+// The best match of played in the recording at a lag from iFrom to iTo.
+inline SignalMatch FindSignalBetween(const std::vector<int16_t>& recording,
+                                     const std::vector<int16_t>& played, long iFrom, long iTo) {
     SignalMatch best;
-    long iOnset = iSearchFrom;
-    while (iOnset < static_cast<long>(recording.size()) && std::abs(recording[iOnset]) < 300) {
-        ++iOnset;
-    }
     const long nLength = static_cast<long>(played.size());
-    for (long iLag = std::max(0L, iOnset - 400); iLag <= iOnset + 400; ++iLag) {
+    for (long iLag = std::max(0L, iFrom); iLag <= iTo; ++iLag) {
         if (iLag + nLength > static_cast<long>(recording.size())) {
             break;
         }
@@ -201,14 +197,31 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
     return best;
 }
 
+// The first loud sample from iSearchFrom on: where a played signal begins in a recording.
+inline long SignalOnset(const std::vector<int16_t>& recording, long iSearchFrom) {
+    long iOnset = iSearchFrom;
+    while (iOnset < static_cast<long>(recording.size()) && std::abs(recording[iOnset]) < 300) {
+        ++iOnset;
+    }
+    return iOnset;
+}
+
+// Looks from iSearchFrom on.
+inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
+                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
+    const long iOnset = SignalOnset(recording, iSearchFrom);
+    return FindSignalBetween(recording, played, iOnset - 400, iOnset + 400);
+}
+
 // How a played signal came through a sound server that may stall on a busy machine: the signal
-// is cut into pieces of 100 ms at 16 kHz, each looked for after the one before. A stall delays
+// is cut into pieces of 100 ms at 16 kHz, each looked for at its place. A stall delays
 // the later pieces (allowed: it inserts a few milliseconds of silence); lost audio would bring
 // them early, and wrong audio (silence, another rate, noise) would not be found.
 struct HeardPieces {
     int nPieces = 0;
     int nFound = 0;           // pieces found with a correlation above 0.9
-    long nEarliestShift = 0;  // of a found piece against the first one's place; < 0: audio lost
+    long nEarliestShift = 0;  // of a found piece against its place after the stalls before it;
+                              // < 0: audio lost
     double dGain = 0;         // recorded level against the played one, over the found pieces
     long iEnd = 0;            // in the recording, just past the last piece found
 
@@ -224,23 +237,25 @@ struct HeardPieces {
 inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
                               const std::vector<int16_t>& played, long iSearchFrom = 0) {
     constexpr long nPiece = 1600;
+    // Each piece is looked for at its place after the signal's onset, moved by the delay the
+    // pieces found so far show: a piece cut by a stall does not lose the ones after it.
+    const long iOnset = SignalOnset(recording, iSearchFrom);
     HeardPieces heard;
-    long iFirst = -1;
-    long iExpected = iSearchFrom;
+    long nDelay = 0;
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
         const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
-        const SignalMatch match = FindSignal(recording, piece, std::max(0L, iExpected - 8));
+        const long iPlace = iOnset + iPiece + nDelay;
+        const SignalMatch match = FindSignalBetween(recording, piece, iPlace - 400, iPlace + 1200);
         ++heard.nPieces;
-        if (match.dCorrelation > 0.9) {
-            iFirst = iFirst < 0 ? match.iOffset - iPiece : iFirst;
-            heard.nEarliestShift = std::min(heard.nEarliestShift, match.iOffset - iFirst - iPiece);
-            heard.dGain += match.dGain;
-            ++heard.nFound;
-            iExpected = match.iOffset + nPiece;
-            heard.iEnd = iExpected;
-        } else {
-            iExpected += nPiece;
+        if (match.dCorrelation <= 0.9) {
+            continue;
         }
+        const long nShift = match.iOffset - iOnset - iPiece;
+        heard.nEarliestShift = std::min(heard.nEarliestShift, nShift - nDelay);
+        nDelay = std::max(nDelay, nShift);
+        heard.dGain += match.dGain;
+        ++heard.nFound;
+        heard.iEnd = match.iOffset + nPiece;
     }
     heard.dGain /= std::max(heard.nFound, 1);
     return heard;
