@@ -124,17 +124,23 @@ bool ReadDetails(DCTCursor& cursor, DCTDetails& details) {
     return cursor.ReadLittleEndian(details.uPriority);
 }
 
-// Fields 12 and 13.
-DCTError ReadNotes(DCTCursor& cursor, const DCTPreamble& preamble, DCTLayout& layout) {
-    uint32_t uLength = 0;
-    if (!cursor.ReadLittleEndian(uLength)) {
-        return DCTError::Length;
+// Field 12. The notes begin right after it; their length is checked by CheckNotes.
+bool ReadNotesLength(DCTCursor& cursor, DCTRegion& notes) {
+    if (!cursor.ReadLittleEndian(notes.uLength)) {
+        return false;
     }
-    if (uLength > preamble.uFileLength) {
+    notes.uOffset = cursor.Position();
+    return true;
+}
+
+// Field 13.
+DCTError CheckNotes(DCTCursor& cursor, const DCTPreamble& preamble, DCTLayout& layout) {
+    if (layout.notes.uLength > preamble.uFileLength) {
         return DCTError::Notes;
     }
-    return cursor.SkipRegion(uLength, preamble.IsEncrypted(), layout.notes) ? DCTError::None
-                                                                            : DCTError::Length;
+    return cursor.SkipRegion(layout.notes.uLength, preamble.IsEncrypted(), layout.notes)
+               ? DCTError::None
+               : DCTError::Length;
 }
 
 // Fields 14 and 15.
@@ -219,18 +225,24 @@ uint64_t PreambleSize(const DCTPreamble& preamble) {
 
 }  // namespace
 
-DCTError DCTReadLayout(DCTInput& input, const DCTPreamble& preamble, DCTLayout& layout) {
+DCTError DCTReadHead(DCTInput& input, const DCTPreamble& preamble, DCTLayout& layout) {
     layout = {};
     DCTCursor cursor(input, PreambleSize(preamble), preamble.uFileLength);
-    DCTError error = DCTError::None;
     if (preamble.uVersion >= 3) {
-        error = ReadFlatData(cursor, preamble, layout);
+        DCTError error = ReadFlatData(cursor, preamble, layout);
+        if (error != DCTError::None) {
+            return error;
+        }
     }
-    if (error == DCTError::None && !ReadDetails(cursor, layout.details)) {
-        error = DCTError::Length;
-    }
+    bool bRead = ReadDetails(cursor, layout.details) && ReadNotesLength(cursor, layout.notes);
+    return bRead ? DCTError::None : DCTError::Length;
+}
+
+DCTError DCTReadLayout(DCTInput& input, const DCTPreamble& preamble, DCTLayout& layout) {
+    DCTError error = DCTReadHead(input, preamble, layout);
+    DCTCursor cursor(input, layout.notes.uOffset, preamble.uFileLength);
     if (error == DCTError::None) {
-        error = ReadNotes(cursor, preamble, layout);
+        error = CheckNotes(cursor, preamble, layout);
     }
     if (error == DCTError::None && preamble.HasAttachments()) {
         error = ReadAttachments(cursor, preamble, layout);

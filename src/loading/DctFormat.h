@@ -104,6 +104,11 @@ private:
 // length error.
 DCTError DCTReadPreamble(DCTInput& input, DCTPreamble& preamble);
 
+// Reads the flat data's place, the details and the notes' length: what describes a container
+// without the checks of what follows. layout.notes starts where the notes would, and its length
+// is taken as stored, even when it passes the end of the file.
+DCTError DCTReadHead(DCTInput& input, const DCTPreamble& preamble, DCTLayout& layout);
+
 // Reads the rest of the layout without reading the bulk data. Nothing is allocated for a
 // region before its length has been checked against the bytes left in the file.
 DCTError DCTReadLayout(DCTInput& input, const DCTPreamble& preamble, DCTLayout& layout);

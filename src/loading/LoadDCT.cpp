@@ -116,7 +116,7 @@ bool ExtractWhole(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
 
 // False when a note or attachment cannot be written whole.
 bool ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
-                               const LoadDCTProcess& load) {
+                                const LoadDCTProcess& load) {
     std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
     if (layout.notes.uLength > 0 && !ExtractWhole(input, layout.notes, pKey, szBase + ".txt")) {
         return false;
@@ -287,8 +287,10 @@ bool DCTLoadHeader(const std::string& szPath, DCTHeaderSummary& summary) {
         summary.szStrings[0] = "Cancel Notice";
         return true;
     }
+    // What follows the notes is the loader's to check: a container damaged there is still
+    // listed with its author and notes.
     DCTLayout layout;
-    if (DCTReadLayout(container, preamble, layout) != DCTError::None) {
+    if (DCTReadHead(container, preamble, layout) != DCTError::None) {
         return false;
     }
     summary.uDate = layout.details.uDate;

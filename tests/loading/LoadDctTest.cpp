@@ -43,6 +43,15 @@ public:
     std::vector<Message> messages;
 };
 
+// Where the notes' length lies in a container without flat data or key check.
+size_t NotesLengthOffset(const DCTHead& head) {
+    size_t uOffset = 18 + 4;  // the preamble, the date
+    for (const std::string& szText : head.details.szStrings) {
+        uOffset += 1 + szText.size();
+    }
+    return uOffset + 1;  // the priority
+}
+
 class LoadDctTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +67,15 @@ protected:
     int Load(const std::vector<uint8_t>& bytes) {
         WriteText(szContainer, std::string(bytes.begin(), bytes.end()));
         return Process(controller, load);
+    }
+
+    // The container is refused with one message that holds szMessagePart.
+    void ExpectRefused(const std::vector<uint8_t>& bytes, const char* szMessagePart) {
+        controller.errors.clear();
+        EXPECT_EQ(Load(bytes), LPROCESS_FAILED);
+        ASSERT_EQ(controller.errors.size(), 1u);
+        EXPECT_NE(controller.errors[0].find(szMessagePart), std::string::npos)
+            << controller.errors[0];
     }
 
     std::string Key(const char* szSection, const char* szKey) {
@@ -209,16 +227,12 @@ TEST_F(LoadDctTest, CancelNoticeIsHonouredOnlyWithTheRightKey) {
 
 TEST_F(LoadDctTest, RefusedContainersGiveTheirMessageBeforeAnyRecordKey) {
     std::vector<uint8_t> good = BuildContainer(SampleHead(1), {"track"});
-    size_t uNotes = 22 + 1 + 4;  // preamble, date; then the strings and the priority
-    for (const std::string& s : SampleHead(1).details.szStrings) {
-        uNotes += 1 + s.size();
-    }
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     std::vector<uint8_t> newer = good;
     newer[0] = 4;
     std::vector<uint8_t> hugeNotes = good;
-    PatchU32(hugeNotes, uNotes - 4, uint32_t(good.size() + 1));
+    PatchU32(hugeNotes, NotesLengthOffset(SampleHead(1)), uint32_t(good.size() + 1));
     std::vector<uint8_t> noTracks = good;
     noTracks[good.size() - 10] = 0;  // the track count before the track "track"
     DCTHead withAttachment = SampleHead(1);
@@ -237,13 +251,51 @@ TEST_F(LoadDctTest, RefusedContainersGiveTheirMessageBeforeAnyRecordKey) {
     };
     for (const auto& [bytes, szMessagePart] : cases) {
         SCOPED_TRACE(szMessagePart);
-        controller.errors.clear();
-        EXPECT_EQ(Load(bytes), LPROCESS_FAILED);
-        ASSERT_EQ(controller.errors.size(), 1u);
-        EXPECT_NE(controller.errors[0].find(szMessagePart), std::string::npos);
+        ExpectRefused(bytes, szMessagePart);
         EXPECT_EQ(Key("file", "senderid"), "<missing>");
     }
     EXPECT_TRUE(target.messages.empty());
+}
+
+// The load dialog lists a container by what precedes its notes and their start; damage after
+// that is for the load to refuse.
+TEST_F(LoadDctTest, HeaderReadsFromContainersDamagedAfterTheNotes) {
+    DCTHead head = SampleHead(1);
+    head.attachments = {{"a", "attached"}};
+    // ... its length, "attached", the track count, the track's length, "track".
+    std::vector<uint8_t> good = BuildContainer(head, {"track"});
+    size_t uTrackCount = good.size() - 10;
+    size_t uAttachmentLength = uTrackCount - 12;
+    auto patched = [&](size_t uOffset, uint32_t uValue) {
+        std::vector<uint8_t> bytes = good;
+        PatchU32(bytes, uOffset, uValue);
+        return bytes;
+    };
+    std::vector<uint8_t> noTracks = good;
+    noTracks[uTrackCount] = 0;
+    // In version 0 the notes are followed by the track alone, here an empty one.
+    DCTHead notesLast = SampleHead(0);
+    std::vector<uint8_t> cutNotes = BuildContainer(notesLast, {""});
+    PatchU32(cutNotes, NotesLengthOffset(notesLast), uint32_t(cutNotes.size() + 1));
+
+    const std::pair<std::vector<uint8_t>, const char*> cases[] = {
+        {noTracks, "(zero channels error)"},
+        {patched(uAttachmentLength, uint32_t(good.size() + 1)), "(attachment too large)"},
+        {patched(uAttachmentLength, 19), "(length error)"},
+        {patched(good.size() - 9, 6), "(length error)"},
+        {cutNotes, "(notes error)"},
+    };
+    for (const auto& [bytes, szMessagePart] : cases) {
+        SCOPED_TRACE(szMessagePart);
+        ExpectRefused(bytes, szMessagePart);
+
+        DCTHeaderSummary summary;
+        ASSERT_TRUE(DCTLoadHeader(szContainer, summary));
+        EXPECT_EQ(summary.uSenderId, 4711u);
+        EXPECT_EQ(summary.uPriority, 80);
+        EXPECT_EQ(summary.szStrings[1], "sendername value");
+        EXPECT_EQ(summary.szNote, head.szNotes);
+    }
 }
 
 TEST_F(LoadDctTest, MissingContainerFailsSilently) {
