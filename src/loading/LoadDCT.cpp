@@ -1,7 +1,10 @@
 #include "loading/LoadDCT.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "audio/LPRSourceToSink.h"
 #include "audio/LSRCChannels.h"
@@ -43,6 +46,27 @@ std::string RecordText(std::string_view szStored) {
     return SettingsCutText(szText);
 }
 
+// The files one load makes beside the record. A failed load takes them away again: without a
+// record nothing would ever find them. A file that was there before is not this load's to remove.
+class DCTNewFiles {
+public:
+    // Called before the file at szPath is made.
+    void Expect(const std::string& szPath) {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(szPath, error))) {
+            m_szPaths.push_back(szPath);
+        }
+    }
+    void RemoveAll() const {
+        for (const std::string& szPath : m_szPaths) {
+            std::remove(szPath.c_str());
+        }
+    }
+
+private:
+    std::vector<std::string> m_szPaths;
+};
+
 int Fail(LProcessController& controller, const char* szMessage) {
     controller.SetError(szMessage);
     return LPROCESS_FAILED;
@@ -79,8 +103,10 @@ void WriteDetails(const std::string& szDatPath, const DCTPreamble& preamble,
 // far and answers false to stop. LPROCESS_FAILED when the file cannot be made whole: a record
 // with a missing or cut file must not count as loaded, or the only copy may be deleted.
 int ExtractRegion(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
-                  const std::string& szPath, const std::function<bool(uint64_t)>& proceed) {
+                  const std::string& szPath, const std::function<bool(uint64_t)>& proceed,
+                  DCTNewFiles& created) {
     DCTFile file;
+    created.Expect(szPath);
     if (!file.Create(szPath)) {
         DebugTrace("Process(LoadDCTProcess) cannot create %s", szPath.c_str());
         return LPROCESS_FAILED;
@@ -109,16 +135,17 @@ int ExtractRegion(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
 }
 
 bool ExtractWhole(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
-                  const std::string& szPath) {
+                  const std::string& szPath, DCTNewFiles& created) {
     auto always = [](uint64_t) { return true; };
-    return ExtractRegion(input, region, pKey, szPath, always) == LPROCESS_SUCCEEDED;
+    return ExtractRegion(input, region, pKey, szPath, always, created) == LPROCESS_SUCCEEDED;
 }
 
 // False when a note or attachment cannot be written whole.
 bool ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const DCTKey* pKey,
-                                const LoadDCTProcess& load) {
+                                const LoadDCTProcess& load, DCTNewFiles& created) {
     std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
-    if (layout.notes.uLength > 0 && !ExtractWhole(input, layout.notes, pKey, szBase + ".txt")) {
+    if (layout.notes.uLength > 0 &&
+        !ExtractWhole(input, layout.notes, pKey, szBase + ".txt", created)) {
         return false;
     }
     if (layout.attachments.empty()) {
@@ -128,7 +155,7 @@ bool ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const 
         const DCTAttachmentEntry& attachment = layout.attachments[i];
         std::string szName = DCTStoredAttachmentName(attachment.szDisplayName);
         SettingsWriteString(load.szDatPath, "attachments", std::to_string(i), szName);
-        if (!ExtractWhole(input, attachment.content, pKey, szBase + szName)) {
+        if (!ExtractWhole(input, attachment.content, pKey, szBase + szName, created)) {
             return false;
         }
     }
@@ -139,7 +166,7 @@ bool ExtractNotesAndAttachments(DCTInput& input, const DCTLayout& layout, const 
 // Writes every track beside the record; answers LPROCESS_STOPPED when stopped on the way and
 // LPROCESS_FAILED when a track cannot be written whole.
 int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayout& layout,
-                  const DCTKey* pKey, const std::string& szBase) {
+                  const DCTKey* pKey, const std::string& szBase, DCTNewFiles& created) {
     double nTracks = double(layout.tracks.size());
     for (size_t i = 0; i < layout.tracks.size(); i++) {
         const DCTRegion& track = layout.tracks[i];
@@ -152,7 +179,7 @@ int ExtractTracks(LProcessController& controller, DCTInput& input, const DCTLayo
             return true;
         };
         std::string szPath = szBase + "_" + std::to_string(i + 1) + ".owf";
-        int nResult = ExtractRegion(input, track, pKey, szPath, proceed);
+        int nResult = ExtractRegion(input, track, pKey, szPath, proceed, created);
         if (nResult != LPROCESS_SUCCEEDED) {
             return nResult;
         }
@@ -190,11 +217,12 @@ LSoundSourceRef OpenTracks(LProcessController& controller, const std::string& sz
 // leave a loaded record: the codec message has told the user, and a later save or forward still
 // has the tracks. A .wav that cannot be written whole fails the load.
 int ConvertTracks(LProcessController& controller, const std::string& szBase, size_t nTracks,
-                  const std::string& szWavPath) {
+                  const std::string& szWavPath, DCTNewFiles& created) {
     LSoundSourceRef pChain = OpenTracks(controller, szBase, nTracks);
     if (!pChain) {
         return LPROCESS_SUCCEEDED;
     }
+    created.Expect(szWavPath);
     LSoundSinkRef pSink =
         LWaveFile::OpenSinkPCM(szWavPath, pChain->SampleRate(), 0, 16, pChain->Channels());
     LProgressRange conversion(controller, 0.4, 0.95);
@@ -233,13 +261,8 @@ std::string NotePreview(const std::string& szBytes, bool bCut) {
     return TextFromRecordBytes(szBytes);
 }
 
-}  // namespace
-
-std::string DCTKeyText(uint32_t uSenderId) {
-    return SettingsReadString(SettingsFile(), "encrypt", "key" + std::to_string(uSenderId));
-}
-
-int Process(LProcessController& controller, const LoadDCTProcess& load) {
+int LoadContainer(LProcessController& controller, const LoadDCTProcess& load,
+                  DCTNewFiles& created) {
     controller.SetProgress(0);
     DCTFile container;
     if (!container.OpenRead(load.szContainerPath, CONTAINER_OPEN_WAIT_MS)) {
@@ -256,15 +279,30 @@ int Process(LProcessController& controller, const LoadDCTProcess& load) {
     const DCTKey* pKey = preamble.IsEncrypted() ? &key : nullptr;
     WriteDetails(load.szDatPath, preamble, layout.details);
     controller.SetProgress(0.06);
-    if (!ExtractNotesAndAttachments(container, layout, pKey, load)) {
+    if (!ExtractNotesAndAttachments(container, layout, pKey, load, created)) {
         return LPROCESS_FAILED;
     }
     SettingsWriteInt(load.szDatPath, "file", "nowf", int(layout.tracks.size()));
     MainNotify::Instance().NotifyAdd(load.szDatPath);
     std::string szBase = _ApplyNewFileExtension(load.szDatPath, "");
-    int nResult = ExtractTracks(controller, container, layout, pKey, szBase);
+    int nResult = ExtractTracks(controller, container, layout, pKey, szBase, created);
     if (nResult == LPROCESS_SUCCEEDED) {
-        nResult = ConvertTracks(controller, szBase, layout.tracks.size(), load.szWavPath);
+        nResult = ConvertTracks(controller, szBase, layout.tracks.size(), load.szWavPath, created);
+    }
+    return nResult;
+}
+
+}  // namespace
+
+std::string DCTKeyText(uint32_t uSenderId) {
+    return SettingsReadString(SettingsFile(), "encrypt", "key" + std::to_string(uSenderId));
+}
+
+int Process(LProcessController& controller, const LoadDCTProcess& load) {
+    DCTNewFiles created;
+    int nResult = LoadContainer(controller, load, created);
+    if (nResult == LPROCESS_FAILED) {
+        created.RemoveAll();
     }
     return nResult;
 }

@@ -9,7 +9,8 @@
 
 // Reads a .dct container into a dictation record: the record keys, the notes (base + ".txt"),
 // the attachments (base + stored name), the tracks (base + "_1.owf", ...) and the audio
-// converted for playback (the .wav). Runs on the load queue's worker.
+// converted for playback (the .wav). Runs on the load queue's worker. A failed load removes the
+// files it made; its record's .dat is the caller's to delete.
 struct LoadDCTProcess {
     std::string szContainerPath;
     std::string szWavPath;

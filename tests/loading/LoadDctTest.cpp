@@ -86,6 +86,16 @@ protected:
     // A path for building fixture files, outside the dictation folder.
     std::string Scratch() { return scratch / ("w" + std::to_string(nScratch++) + ".wav"); }
 
+    // The names in "Current", files and folders.
+    static std::vector<std::string> CurrentNames() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(CurrentFolder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::vector<std::string> DataFiles() {
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(env.data())) {
@@ -438,6 +448,15 @@ TEST_F(LoadDctTest, ExtractionOrConversionThatCannotBeCompletedFailsTheLoad) {
         limit.reset();
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(target.Of(MAINNOTIFY_ADD).size(), c.bAnnounced ? 1u : 0u);
+        if (nResult == LPROCESS_FAILED) {
+            // The record's .dat is the caller's to delete; what stood in the way stays.
+            std::vector<std::string> kept = {"00000007.dat"};
+            if (c.szTakenName) {
+                kept.push_back(std::string("00000007") + c.szTakenName);
+                std::sort(kept.begin(), kept.end());
+            }
+            EXPECT_EQ(CurrentNames(), kept);
+        }
     }
     EXPECT_EQ(ReadText(szBase + "_2.owf"), szTrack);
     EXPECT_EQ(ReadWave(load.szWavPath).samples.size(), 2u * 20000);
@@ -461,6 +480,56 @@ TEST_F(LoadDctTest, FlaggedContainerIsKeptWhenTheDiskIsFull) {
     EXPECT_FALSE(fs::exists(load.szDatPath));
     std::string szKept = ReadText(RejectedFolder() + "/incoming.dct");
     EXPECT_EQ(szKept, std::string(bytes.begin(), bytes.end()));
+}
+
+// A record that failed to load is deleted, and with it every file its load made: nothing would
+// ever find them again. A file that was in the folder before stays as it was.
+TEST_F(LoadDctTest, FailedLoadLeavesNoFileBehind) {
+    DCTHead head = SampleHead(1);
+    head.attachments = {{"letter.doc", "dear sir"}};
+    // 40044 bytes of track become an 80044-byte 16-bit .wav.
+    int32_t nFrames = 40000;
+    std::string szScratch = Scratch();
+    std::string szTrack =
+        WaveBytes(szScratch, LWaveFile::OpenSinkPCM(szScratch, 8000, 0, 8, 1), nFrames);
+    DCTKey key;
+    ASSERT_TRUE(key.Set("right"));
+    SettingsWriteString(SettingsFile(), "encrypt", "key4711", "wrong");
+    DCTHead encrypted = head;
+    encrypted.uVersion = 2;
+    DCTHead cancel = head;
+    cancel.uFlags = DCT_FLAG_CANCEL_NOTICE;
+
+    struct Case {
+        const char* szName;
+        std::vector<uint8_t> bytes;
+        rlim_t nFileLimit;  // 0: no limit
+    } cases[] = {
+        {"audio cut by a full disk", BuildContainer(head, {szTrack}), 60000},
+        {"wrong key", BuildContainer(encrypted, {szTrack}, &key), 0},
+        {"cancel notice", BuildContainer(cancel, {szTrack}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fs::remove_all(CurrentFolder());
+        fs::create_directories(CurrentFolder());
+        WriteText(CurrentFolder() + "/unrelated.doc", "kept");
+        WriteText(szContainer, std::string(c.bytes.begin(), c.bytes.end()));
+        LoadListItem item;
+        ASSERT_TRUE(MakeLoadListItem(szContainer, false, item));
+        std::optional<FileSizeLimit> limit;
+        if (c.nFileLimit > 0) {
+            limit.emplace(c.nFileLimit);
+        }
+        int nResult = Process(controller, item);
+        limit.reset();
+        EXPECT_EQ(nResult, LPROCESS_FAILED);
+        EXPECT_EQ(CurrentNames(), std::vector<std::string>{"unrelated.doc"});
+        EXPECT_EQ(ReadText(CurrentFolder() + "/unrelated.doc"), "kept");
+    }
+    // The limit let the tracks through: the load failed at the audio.
+    EXPECT_LT(szTrack.size(), cases[0].nFileLimit);
+    EXPECT_EQ(target.Of(MAINNOTIFY_ADD).size(), 1u);
 }
 
 TEST_F(LoadDctTest, HeaderSummaryReadsWithoutKeyAndCutsTheNote) {
