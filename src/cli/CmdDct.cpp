@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -16,6 +18,13 @@ std::string DateText(uint32_t uDate) {
     char szText[32];
     std::strftime(szText, sizeof szText, "%Y-%m-%d %H:%M:%S", &calendar);
     return szText;
+}
+
+// The packer takes a missing record key as its default, so a record it cannot read would
+// become an empty container.
+bool IsReadableRecord(const char* szPath) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(szPath, error) && std::ifstream(szPath).good();
 }
 
 }  // namespace
@@ -44,6 +53,10 @@ int RunSaveDct(int argc, char** argv) {
     if (argc != 2) {
         CliError("usage: orvanta-cli save-dct RECORD.dat OUT.dct");
         return kExitUsage;
+    }
+    if (!IsReadableRecord(argv[0])) {
+        CliError(std::string("cannot read the dictation record ") + argv[0]);
+        return kExitUnusable;
     }
     LOutputFile output(argv[1]);
     LConsoleController controller("save-dct");

@@ -190,6 +190,8 @@ TEST_F(Cli, BadInputWritesNothing) {
         {"render " + wav + " " + out + " --speed 150 --target-speed -5", 2},
         {"render " + fast + " " + out + " --length 86400000", 2},
         {"render " + fast + " " + out + " --speed 150 --target-speed 800 --ramp 86400000", 2},
+        {"save-dct " + (folder / "missing.dat") + " " + (folder / "out.dct"), 1},
+        {"save-dct " + folder.path() + " " + (folder / "out.dct"), 1},
     };
     for (const Case& c : aCases) {
         const Result r = Run(c.szArgs);
