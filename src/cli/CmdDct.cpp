@@ -39,7 +39,7 @@ int RunDctHeader(int argc, char** argv) {
         CliError(std::string(argv[0]) + " has no readable dictation header");
         return kExitUnusable;
     }
-    std::printf("senderid: %u\nnumber: %u\ndate: %s\npriority: %u%%\nencrypted: %s\n",
+    std::printf("senderid: %u\nnumber: %u\ndate: %s\npriority: %u\nencrypted: %s\n",
                 summary.uSenderId, summary.uNumber, DateText(summary.uDate).c_str(),
                 unsigned(summary.uPriority), summary.bEncrypted ? "yes" : "no");
     for (size_t i = 0; i < DCT_STRING_COUNT; i++) {

@@ -91,12 +91,14 @@ TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
     EXPECT_EQ(Run({"load"}), 2);
 
     SettingsWriteString(CurrentFolder() + "/00000001.dat", "file", "sendername", "Ann Author");
+    SettingsWriteString(CurrentFolder() + "/00000001.dat", "file", "priority", "80");
     std::string szDct = env.data() + "/a.dct";
     ASSERT_EQ(Run({"save-dct", CurrentFolder() + "/00000001.dat", szDct}), 0);
     std::string szHeader = Output("dct-header " + szDct);
     EXPECT_NE(szHeader.find("name: a\n"), std::string::npos) << szHeader;
     EXPECT_NE(szHeader.find("sendername: Ann Author\n"), std::string::npos) << szHeader;
     EXPECT_NE(szHeader.find("encrypted: no\n"), std::string::npos) << szHeader;
+    EXPECT_NE(szHeader.find("priority: 80\n"), std::string::npos) << szHeader;
     EXPECT_EQ(Run({"dct-header", szWave}), 1);
 
     ASSERT_EQ(Run({"load", szDct, "--delete"}), 0);
