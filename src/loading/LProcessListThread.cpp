@@ -1,6 +1,7 @@
 #include "loading/LProcessListThread.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "loading/LControllerRelay.h"
 #include "runtime/DebugLog.h"
@@ -98,11 +99,23 @@ bool LProcessListThreadBase::Recalled() {
     return bAgain;
 }
 
+// An exception in one item's work counts as its failure: the item is removed like any failed
+// one instead of ending the worker, and so it cannot hold up the queue at every start.
+int LProcessListThreadBase::RunGuarded(LProcessController& controller, void* pItem) {
+    try {
+        return RunItem(controller, pItem);
+    } catch (const std::exception& error) {
+        DebugTrace("LProcessListThread<T>::ThreadFunction work FAILED by an exception: %s",
+                   error.what());
+        return LPROCESS_FAILED;
+    }
+}
+
 void LProcessListThreadBase::WorkOff(LProcessController& controller) {
     std::vector<uint8_t> item(m_file.ItemSize());
     while (!StopSignal().Test() && TakeFirst(item)) {
         item[PATH_BYTES - 1] = 0;
-        if (RunItem(controller, item.data()) == LPROCESS_STOPPED) {
+        if (RunGuarded(controller, item.data()) == LPROCESS_STOPPED) {
             return;
         }
         {
@@ -117,8 +130,16 @@ void LProcessListThreadBase::ThreadFunction() {
     MainProcessNotify notify(*this);
     notify.SetProgressReporting(m_bReportProgress);
     LQueueProgress controller(notify, *this);
-    do {
-        WorkOff(controller);
-        controller.SetProgress(0);
-    } while (Recalled());
+    try {
+        do {
+            WorkOff(controller);
+            controller.SetProgress(0);
+        } while (Recalled());
+    } catch (...) {
+        // Also a cancel after a stop time-out unwinds through here: a worker that stayed
+        // Working would make every later add take it for a running one.
+        std::lock_guard lock(m_mutex);
+        m_state = WorkerState::Idle;
+        throw;
+    }
 }

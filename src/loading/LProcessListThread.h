@@ -40,6 +40,7 @@ private:
     void Wake(uint32_t nAdded);
     void ThreadFunction() override;
     void WorkOff(LProcessController& controller);
+    int RunGuarded(LProcessController& controller, void* pItem);
     bool TakeFirst(std::vector<uint8_t>& item);
     bool Recalled();
 

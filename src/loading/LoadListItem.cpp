@@ -114,17 +114,28 @@ Earlier FindEarlierRecord(const std::string& szPath, long long tWrite, std::stri
     return found;
 }
 
+// Whether neither of the record's files exists; `error` is set when "Current" cannot be searched.
+bool RecordFilesFree(const std::string& szDat, std::error_code& error) {
+    return !fs::exists(szDat, error) && !error &&
+           !fs::exists(_ApplyNewFileExtension(szDat, ".wav"), error) && !error;
+}
+
 // The next numbered record whose files do not exist yet. A counter that could not be stored, or
 // was reset or wrapped, would otherwise name a dictation in the list, whose audio the load then
-// replaces. Empty when no free number turns up.
+// replaces. Empty when no free number turns up or "Current" cannot be searched.
 std::string NewRecordPath() {
     for (int nTry = 0; nTry < kRecordNumberTries; nTry++) {
         int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1) % kRecordNumberModulo;
         char szName[16];
         std::snprintf(szName, sizeof szName, "%.8d.dat", n < 0 ? n + kRecordNumberModulo : n);
         std::string szDat = FilePathCat(CurrentFolder(), szName);
-        if (!fs::exists(szDat) && !fs::exists(_ApplyNewFileExtension(szDat, ".wav"))) {
+        std::error_code error;
+        if (RecordFilesFree(szDat, error)) {
             return szDat;
+        }
+        if (error) {
+            DebugTrace("Process(LoadListItem) cannot search Current: %s", error.message().c_str());
+            return "";
         }
     }
     return "";
@@ -248,27 +259,35 @@ int LoadAudio(LProcessController& controller, const std::string& szPath, const s
     return DecodeAudio(controller, szExt, szPath, _ApplyNewFileExtension(szDat, ".wav"));
 }
 
-// A name in the folder that no file has yet: "name.ext", then "name (2).ext" and so on.
-fs::path FreeName(const fs::path& folder, const fs::path& name) {
+// A name in the folder that no file has yet: "name.ext", then "name (2).ext" and so on. `error`
+// is set when the folder cannot be searched or the next name is too long for it.
+fs::path FreeName(const fs::path& folder, const fs::path& name, std::error_code& error) {
     fs::path target = folder / name;
-    for (int i = 2; fs::exists(target); i++) {
+    for (int i = 2; fs::exists(target, error); i++) {
         target = folder / (name.stem().string() + " (" + std::to_string(i) + ")" +
                            name.extension().string());
     }
     return target;
 }
 
+// A rename, or a copy and a delete where the target is on another file system.
+void MoveFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    fs::rename(from, to, error);
+    if (error) {
+        fs::copy_file(from, to, error);
+        if (!error) {
+            fs::remove(from, error);
+        }
+    }
+}
+
 // The user asked for the file to go; it could not be loaded, so it is kept aside instead of
-// being destroyed or found again by the next incoming check.
+// being destroyed or found again by the next incoming check. Without a free name there it stays.
 void Reject(const std::string& szPath) {
     std::error_code error;
-    fs::path target = FreeName(RejectedFolder(), fs::path(szPath).filename());
-    fs::rename(szPath, target, error);
-    if (error) {
-        fs::copy_file(szPath, target, error);
-        if (!error) {
-            fs::remove(szPath, error);
-        }
+    fs::path target = FreeName(RejectedFolder(), fs::path(szPath).filename(), error);
+    if (!error) {
+        MoveFile(szPath, target, error);
     }
     if (error) {
         DebugTrace("Process(LoadListItem) Reject File FAILED %s", error.message().c_str());

@@ -284,6 +284,43 @@ TEST_F(LoadListTest, DeletionRules) {
     EXPECT_EQ(ReadText(RejectedFolder() + "/notes (2).xyz"), "second");
 }
 
+// Changes the working folder while it lives: a relative request is the only way to give a
+// request a file name near the 255-byte limit of a name.
+class InFolder {
+public:
+    explicit InFolder(const std::string& szFolder) : saved(fs::current_path()) {
+        fs::current_path(szFolder);
+    }
+    ~InFolder() { fs::current_path(saved); }
+
+private:
+    fs::path saved;
+};
+
+// A folder that cannot be searched, for the record's name or for the input's place among the
+// rejected files, fails the load and leaves a flagged input where it was.
+TEST_F(LoadListTest, AFolderThatCannotBeSearchedFailsTheLoadAndKeepsTheInput) {
+    // With a namesake already rejected the next free name, "name (2).xyz", is 256 bytes long.
+    std::string szName = std::string(248, 'n') + ".xyz";
+    std::string szInput = Put(szName, "not audio at all");
+    WriteText(RejectedFolder() + "/" + szName, "earlier");
+    {
+        InFolder in(env.data() + "/in");
+        EXPECT_EQ(Load(szName, true), LPROCESS_FAILED);
+    }
+    EXPECT_EQ(ReadText(szInput), "not audio at all");
+    EXPECT_EQ(ReadText(RejectedFolder() + "/" + szName), "earlier");
+
+    // "Current" replaced by a link to itself: no record can be named.
+    fs::remove_all(CurrentFolder());
+    fs::create_directory_symlink("Current", CurrentFolder());
+    std::string szWave = PutPcm("a.wav", 8000, 1, 16);
+    std::string szBytes = ReadText(szWave);
+    EXPECT_EQ(Load(szWave, true), LPROCESS_FAILED);
+    EXPECT_EQ(ReadText(szWave), szBytes);
+    EXPECT_FALSE(fs::exists(RejectedFolder() + "/a.wav"));
+}
+
 TEST_F(LoadListTest, RequestsThatCreateNoRecord) {
     EXPECT_EQ(Load(Input("missing.wav"), true), LPROCESS_FAILED);
     EXPECT_EQ(Load("CD01Track03.cda"), LPROCESS_FAILED);

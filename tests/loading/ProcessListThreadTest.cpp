@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,14 +29,34 @@ struct WorkLog {
     std::vector<std::string> paths;
     std::vector<double> overall;
     int nStoppedFor = -1;  // first letter whose work answers LPROCESS_STOPPED
+    int nThrowFor = -1;    // first letter whose work throws
+    int nHangFor = -1;     // first letter whose work waits until the thread is cancelled
 };
 WorkLog g_log;
 
 int RecordWork(LProcessController& controller, Request& request) {
     controller.SetProgress(0.5);
+    bool bHang = false;
+    int nResult = LPROCESS_FAILED;
+    {
+        std::lock_guard lock(g_log.mutex);
+        g_log.paths.push_back(request.szPath);
+        if (request.szPath[0] == g_log.nThrowFor) {
+            throw std::runtime_error("work broken");
+        }
+        bHang = request.szPath[0] == g_log.nHangFor;
+        nResult = request.szPath[0] == g_log.nStoppedFor ? LPROCESS_STOPPED : LPROCESS_FAILED;
+    }
+    if (bHang) {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+    }
+    return nResult;
+}
+
+// Changes what the work answers for a letter; a worker may be reading it.
+void SetLetter(int WorkLog::*pField, int nLetter) {
     std::lock_guard lock(g_log.mutex);
-    g_log.paths.push_back(request.szPath);
-    return request.szPath[0] == g_log.nStoppedFor ? LPROCESS_STOPPED : LPROCESS_FAILED;
+    g_log.*pField = nLetter;
 }
 
 class ProgressTarget : public MainNotifyTarget {
@@ -71,6 +92,8 @@ protected:
         std::lock_guard lock(g_log.mutex);
         g_log.paths.clear();
         g_log.nStoppedFor = -1;
+        g_log.nThrowFor = -1;
+        g_log.nHangFor = -1;
         MainNotify::Instance().SetTarget(&target);
     }
     void TearDown() override { MainNotify::Instance().Reset(); }
@@ -198,6 +221,44 @@ TEST_F(ProcessListThreadTest, ItemAddedWhileTheWorkerLeavesIsWorkedOff) {
     WaitIdle(queue);
     EXPECT_TRUE(bLateAdded);
     EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "late"}));
+}
+
+// An exception in the work fails its item only: the worker goes on with the items behind it,
+// and later adds start it again.
+TEST_F(ProcessListThreadTest, WorkThatThrowsFailsItsItemOnly) {
+    fs::create_directories(env.data());
+    SetLetter(&WorkLog::nThrowFor, 't');
+    Store({"a", "t", "c"});
+    LProcessListThread<Request> queue(RecordWork, false);
+    queue.SetListFilePath(szQueue);
+    WaitIdle(queue);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "t", "c"}));
+    EXPECT_EQ(fs::file_size(szQueue), 0u);
+    for (const char* szPath : {"t", "d"}) {
+        ASSERT_TRUE(queue.Add(MakeRequest(szPath)));
+        WaitIdle(queue);
+    }
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"a", "t", "c", "t", "d"}));
+}
+
+// A worker cancelled after the stop time-out, in the middle of an item, leaves the queue to a
+// new worker at the next add; the cancelled item is still first.
+TEST_F(ProcessListThreadTest, AWorkerCancelledInItsWorkIsReplacedAtTheNextAdd) {
+    fs::create_directories(env.data());
+    SetLetter(&WorkLog::nHangFor, 'h');
+    LProcessListThread<Request> queue(RecordWork, false);
+    queue.SetListFilePath(szQueue);
+    ASSERT_TRUE(queue.Add(MakeRequest("h")));
+    for (int i = 0; i < 500 && Worked().empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(Worked().size(), 1u);
+    queue.StopThreadTimed(50);
+    ASSERT_FALSE(queue.IsRunning());
+    SetLetter(&WorkLog::nHangFor, -1);
+    ASSERT_TRUE(queue.Add(MakeRequest("b")));
+    WaitIdle(queue);
+    EXPECT_EQ(Worked(), (std::vector<std::string>{"h", "h", "b"}));
 }
 
 TEST_F(ProcessListThreadTest, QueueThatFailedTwiceIsAbandonedAtStart) {
