@@ -78,7 +78,9 @@ int LoadHere(const LoadArgs& args) {
     int nExit = 0;
     for (const std::string& szFile : args.files) {
         if (!TheLoadList().AddFile(szFile, args.bDelete)) {
-            CliError(szFile + " cannot be queued");
+            const char* szRefusal = LoadPathRefusal(szFile);
+            CliError(szFile + (szRefusal ? std::string(" cannot be loaded: ") + szRefusal
+                                         : std::string(" cannot be queued")));
             nExit = kExitUnusable;
         }
     }

@@ -314,6 +314,19 @@ bool Complete(const std::string& szDat, long long tWrite) {
     return bStored;
 }
 
+// The input is converted: the record is marked complete and only then a flagged input deleted.
+int Finish(const std::string& szDat, const std::string& szPath, long long tWrite, bool bDelete) {
+    if (!Complete(szDat, tWrite)) {
+        // Nothing tells a later load that this input was loaded: it stays where it is.
+        DebugTrace("Process(LoadListItem) the record cannot be marked complete");
+        return LPROCESS_FAILED;
+    }
+    if (bDelete) {
+        DeleteInput(szPath);
+    }
+    return LPROCESS_SUCCEEDED;
+}
+
 }  // namespace
 
 std::vector<std::string> LoadedRecordsOf(const std::string& szPath) {
@@ -343,10 +356,23 @@ std::string RejectedFolder() {
     return SharedDataSubFolder("Rejected");
 }
 
+const char* LoadPathRefusal(const std::string& szPath) {
+    if (szPath.empty()) {
+        return "the path is empty";
+    }
+    if (szPath.size() >= sizeof LoadListItem::szLoadFilePath) {
+        return "the path is longer than 259 characters";
+    }
+    if (szPath.find_first_of("\r\n") != std::string::npos) {
+        return "the path holds a line break, which a dictation record cannot keep";
+    }
+    return nullptr;
+}
+
 bool MakeLoadListItem(const std::string& szPath, bool bDeleteOriginal, LoadListItem& item) {
     item = LoadListItem{};
-    if (szPath.empty() || szPath.size() >= sizeof item.szLoadFilePath) {
-        DebugTrace("MakeLoadListItem path too long");
+    if (const char* szRefusal = LoadPathRefusal(szPath)) {
+        DebugTrace("MakeLoadListItem %s", szRefusal);
         return false;
     }
     std::memcpy(item.szLoadFilePath, szPath.data(), szPath.size());
@@ -387,19 +413,18 @@ int Process(LProcessController& controller, LoadListItem& item) {
     }
     const std::string szWav = _ApplyNewFileExtension(szDat, ".wav");
     std::remove(szWav.c_str());
-    SettingsWriteString(szDat, "file", "loadfile", szPath);
-    SettingsWriteBool(szDat, "file", "loadcomplete", false);
+    // A record without its "loadfile" is never found again: every load would make another.
+    if (!SettingsWriteString(szDat, "file", "loadfile", szPath) ||
+        !SettingsWriteBool(szDat, "file", "loadcomplete", false)) {
+        DebugTrace("Process(LoadListItem) FAILED because the record cannot be written");
+        return LPROCESS_FAILED;
+    }
     int r = SameExtension(szExt, ".dct") ? LoadDct(controller, szPath, szDat, szWav)
                                          : LoadAudio(controller, szPath, szExt, times, szDat);
-    if (r == LPROCESS_SUCCEEDED && !Complete(szDat, times.tWrite)) {
-        DebugTrace("Process(LoadListItem) the record cannot be marked complete");
-        r = LPROCESS_FAILED;
-    }
     if (r == LPROCESS_SUCCEEDED) {
-        if (item.bDeleteOriginal) {
-            DeleteInput(szPath);
-        }
-    } else if (r == LPROCESS_FAILED && item.bDeleteOriginal) {
+        return Finish(szDat, szPath, times.tWrite, item.bDeleteOriginal);
+    }
+    if (r == LPROCESS_FAILED && item.bDeleteOriginal) {
         Reject(szPath);
     }
     return r;

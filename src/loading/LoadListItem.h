@@ -15,8 +15,11 @@ struct LoadListItem {
 };
 static_assert(sizeof(LoadListItem) == 263);
 
-// A request for a file; false when the path does not fit the 259 characters of the record
-// (a cut path would name another file).
+// Why the path cannot be a load request, or null when it can: it is empty, it does not fit the
+// 259 characters of the request (a cut path would name another file), or it holds a line break,
+// which the record's "loadfile" cannot keep (the record would never be found again).
+const char* LoadPathRefusal(const std::string& szPath);
+// A request for a file; false when LoadPathRefusal refuses the path.
 bool MakeLoadListItem(const std::string& szPath, bool bDeleteOriginal, LoadListItem& item);
 
 // An input file's times in seconds since 1970: its last write, and its creation (the last write

@@ -137,6 +137,16 @@ TEST_F(LoadCli, ATrackPromisingMoreThanItHoldsDoesNotFillTheDisk) {
     EXPECT_LT(fs::file_size(szPlayable), 2 * szBytes.size());  // the samples, not the promise
 }
 
+// A record cannot keep a name with a line break: the file is refused before anything is loaded
+// and stays, also with --delete.
+TEST_F(LoadCli, AFileNameWithALineBreakIsRefusedAndKept) {
+    std::string szOdd = env.data() + "/line\nbreak.wav";
+    fs::rename(MakeWave("odd.wav", 1), szOdd);
+    EXPECT_EQ(Run({"load", szOdd, "--delete"}), 1);
+    EXPECT_TRUE(fs::exists(szOdd));
+    EXPECT_TRUE(fs::is_empty(CurrentFolder()));
+}
+
 TEST_F(LoadCli, AQueueThatFailedTwiceIsAbandoned) {
     std::string szLeft = MakeWave("left.wav", 1);
     std::string szNew = MakeWave("new.wav", 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -329,6 +330,24 @@ TEST_F(LoadListTest, RequestsThatCreateNoRecord) {
     LoadListItem item;
     EXPECT_FALSE(MakeLoadListItem("/" + std::string(259, 'x'), false, item));
     EXPECT_TRUE(MakeLoadListItem("/" + std::string(258, 'x'), false, item));
+}
+
+// A record cannot keep a path with a line break in its "loadfile": such a path is refused as a
+// request, and one that reaches the load all the same (a queue file written before) fails and
+// keeps its input, with no record that a later load would not find again.
+TEST_F(LoadListTest, APathWithALineBreakIsNeverLoaded) {
+    for (const char* szName : {"line\nbreak.wav", "carriage\rreturn.wav"}) {
+        SCOPED_TRACE(szName);
+        std::string szPath = PutPcm(szName, 8000, 1, 16);
+        LoadListItem item;
+        EXPECT_FALSE(MakeLoadListItem(szPath, true, item));
+        std::memcpy(item.szLoadFilePath, szPath.c_str(), szPath.size() + 1);
+        item.bDeleteOriginal = 1;
+        EXPECT_EQ(Process(controller, item), LPROCESS_FAILED);
+        EXPECT_TRUE(fs::exists(szPath));
+    }
+    EXPECT_EQ(RecordCount(), 0u);
+    EXPECT_TRUE(window.completed.empty());
 }
 
 TEST_F(LoadListTest, RecordNumbersWrapAtOneHundredMillion) {
