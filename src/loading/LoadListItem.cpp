@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 #include "audio/LPRSourceToSink.h"
@@ -120,15 +121,30 @@ bool RecordFilesFree(const std::string& szDat, std::error_code& error) {
            !fs::exists(_ApplyNewFileExtension(szDat, ".wav"), error) && !error;
 }
 
+// The path of a file in a folder; empty when it is longer than a path may be, rather than cut
+// into the name of another file (a cut record name is its own audio file).
+std::string WholePath(const std::string& szFolder, const std::string& szName) {
+    std::string szPath = szFolder + "/" + szName;
+    if (szPath.size() > kMaxPath) {
+        DebugTrace("Process(LoadListItem) path too long: %.60s...", szPath.c_str());
+        return "";
+    }
+    return szPath;
+}
+
 // The next numbered record whose files do not exist yet. A counter that could not be stored, or
 // was reset or wrapped, would otherwise name a dictation in the list, whose audio the load then
-// replaces. Empty when no free number turns up or "Current" cannot be searched.
+// replaces. Empty when no free number turns up, the name does not fit a path or "Current" cannot
+// be searched.
 std::string NewRecordPath() {
     for (int nTry = 0; nTry < kRecordNumberTries; nTry++) {
         int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1) % kRecordNumberModulo;
         char szName[16];
         std::snprintf(szName, sizeof szName, "%.8d.dat", n < 0 ? n + kRecordNumberModulo : n);
-        std::string szDat = FilePathCat(CurrentFolder(), szName);
+        std::string szDat = WholePath(CurrentFolder(), szName);
+        if (szDat.empty()) {
+            return "";
+        }
         std::error_code error;
         if (RecordFilesFree(szDat, error)) {
             return szDat;
@@ -282,10 +298,14 @@ void MoveFile(const fs::path& from, const fs::path& to, std::error_code& error) 
 }
 
 // The user asked for the file to go; it could not be loaded, so it is kept aside instead of
-// being destroyed or found again by the next incoming check. Without a free name there it stays.
+// being destroyed or found again by the next incoming check. Without a free name there that fits
+// a path it stays.
 void Reject(const std::string& szPath) {
     std::error_code error;
     fs::path target = FreeName(RejectedFolder(), fs::path(szPath).filename(), error);
+    if (!error && target.native().size() > kMaxPath) {
+        error = std::make_error_code(std::errc::filename_too_long);
+    }
     if (!error) {
         MoveFile(szPath, target, error);
     }
@@ -404,7 +424,7 @@ int Process(LProcessController& controller, LoadListItem& item) {
         case Earlier::None:
             szDat = NewRecordPath();
             if (szDat.empty()) {
-                DebugTrace("Process(LoadListItem) no free record number");
+                DebugTrace("Process(LoadListItem) FAILED because no record can be named");
                 return LPROCESS_FAILED;
             }
             break;

@@ -350,6 +350,46 @@ TEST_F(LoadListTest, APathWithALineBreakIsNeverLoaded) {
     EXPECT_TRUE(window.completed.empty());
 }
 
+// A data folder whose record or rejected-file paths would be longer than a path may be: such a
+// path is refused, never cut into another (a cut record name is its own audio file), and a flagged
+// input stays where it is.
+TEST_F(LoadListTest, PathsTooLongForTheDataFolderAreRefusedAndTheInputKept) {
+    TempFolder inputs;
+    TempFolder base;
+    ASSERT_LT(base.path().size(), 200u);
+    auto useDataFolder = [&](size_t nLength) {
+        setenv("ORVANTA_DATA_DIR",
+               (base / std::string(nLength - base.path().size() - 1, 'd')).c_str(), 1);
+        DataFoldersReset();
+    };
+    struct Case {
+        size_t nDataLength;  // "/Current/00000001.dat" adds 21
+        int nResult;
+    } cases[] = {{238, LPROCESS_SUCCEEDED}, {239, LPROCESS_FAILED}, {242, LPROCESS_FAILED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nDataLength);
+        useDataFolder(c.nDataLength);
+        std::string szPath = inputs / "a.wav";
+        WaveBytes(szPath, LWaveFile::OpenSinkPCM(szPath, 8000, 0, 16, 1), 20000);
+        std::string szBytes = ReadText(szPath);
+        EXPECT_EQ(Load(szPath, true), c.nResult);
+        EXPECT_EQ(fs::exists(szPath), c.nResult != LPROCESS_SUCCEEDED);
+        EXPECT_EQ(LoadedRecordsOf(szPath).size(), c.nResult == LPROCESS_SUCCEEDED ? 1u : 0u);
+        if (c.nResult == LPROCESS_SUCCEEDED) {
+            EXPECT_EQ(ReadText(CurrentFolder() + "/00000001.wav"), szBytes);
+        } else {
+            EXPECT_TRUE(fs::is_empty(CurrentFolder()));
+        }
+    }
+    // The record fits, the input's place among the rejected files ("/Rejected/" + 30) does not.
+    useDataFolder(230);
+    std::string szOdd = inputs / (std::string(26, 'x') + ".xyz");
+    WriteText(szOdd, "not audio at all");
+    EXPECT_EQ(Load(szOdd, true), LPROCESS_FAILED);
+    EXPECT_EQ(ReadText(szOdd), "not audio at all");
+    EXPECT_TRUE(fs::is_empty(RejectedFolder()));
+}
+
 TEST_F(LoadListTest, RecordNumbersWrapAtOneHundredMillion) {
     SettingsWriteInt(SettingsFile(), "settings", "number", 100000000);
     ASSERT_EQ(Load(PutPcm("a.wav", 8000, 1, 16)), LPROCESS_SUCCEEDED);
