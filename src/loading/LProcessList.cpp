@@ -1,7 +1,6 @@
 #include "loading/LProcessList.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "runtime/DebugLog.h"
@@ -44,6 +43,13 @@ bool PutItem(LFile& file, long long nAt, const void* pItem, size_t uItemSize) {
     }
     file.Seek(std::max<long long>(nAt, LPROCESSLIST_HEADER_BYTES), LFileSeek::Begin);
     return file.Write(pItem, uItemSize) == long(uItemSize);
+}
+
+// Emptied through the handle that holds the lock, never unlinked by its path: an add waiting
+// for the lock then writes into this same file rather than into one deleted under it.
+void EmptyLocked(LFile& file) {
+    file.Seek(0, LFileSeek::Begin);
+    file.Truncate();
 }
 
 // Why a header found at start cannot be resumed; null when it can.
@@ -92,8 +98,7 @@ size_t LProcessListFile::Resume() {
     }
     if (szRefusal) {
         DebugTrace("LProcessListThread<T>::SetListFilePath %s", szRefusal);
-        file.Close();
-        std::remove(m_szPath.c_str());
+        EmptyLocked(file);
         return 0;
     }
     header.uFailCount++;
@@ -119,26 +124,45 @@ bool LProcessListFile::Append(const void* pItem) {
     return false;
 }
 
+long LProcessListFile::ReadFirstFrom(LFile& file, void* pItem) const {
+    file.Seek(LPROCESSLIST_HEADER_BYTES, LFileSeek::Begin);
+    return file.Read(pItem, m_uItemSize);
+}
+
 LProcessListRead LProcessListFile::ReadFirst(void* pItem) {
     LFile file;
     if (!file.OpenRetry(m_szPath, LFILE_READ, LFILE_SHARE_READ, QUEUE_OPEN_WAIT_MS,
                         LFileDisposition::OpenExisting)) {
         return LProcessListRead::Empty;
     }
-    file.Seek(LPROCESSLIST_HEADER_BYTES, LFileSeek::Begin);
-    long nRead = file.Read(pItem, m_uItemSize);
+    long nRead = ReadFirstFrom(file, pItem);
     file.Close();
     if (nRead == long(m_uItemSize)) {
         return LProcessListRead::Item;
     }
-    if (nRead > 0) {
-        DebugTrace(
-            "LProcessListThread<T>::ThreadFunction file data does not match sizeof(T) - "
-            "possibly corrupted");
-        std::remove(m_szPath.c_str());
-        return LProcessListRead::Corrupt;
+    return nRead > 0 ? DropPartialFirst(pItem) : LProcessListRead::Empty;
+}
+
+// An add may have completed the first item since the shared read, so the file is read again
+// under the exclusive lock, and only a first item still partial empties it.
+LProcessListRead LProcessListFile::DropPartialFirst(void* pItem) {
+    LFile file;
+    if (!file.OpenRetry(m_szPath, LFILE_READ | LFILE_WRITE, LFILE_SHARE_NONE, QUEUE_OPEN_WAIT_MS,
+                        LFileDisposition::OpenExisting)) {
+        return LProcessListRead::Empty;
     }
-    return LProcessListRead::Empty;
+    long nRead = ReadFirstFrom(file, pItem);
+    if (nRead == long(m_uItemSize)) {
+        return LProcessListRead::Item;
+    }
+    if (nRead <= 0) {
+        return LProcessListRead::Empty;
+    }
+    DebugTrace(
+        "LProcessListThread<T>::ThreadFunction file data does not match sizeof(T) - "
+        "possibly corrupted");
+    EmptyLocked(file);
+    return LProcessListRead::Corrupt;
 }
 
 void LProcessListFile::RemoveFirst() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class LFile;
+
 // The file of a persistent work queue: an 8-byte little-endian header {version, fail count,
 // item size} followed by fixed-size items, first item first. An empty queue is a missing or
 // empty file, or a header alone. The file is shared between threads and processes through
@@ -29,17 +31,19 @@ public:
 
     // At program start: counts the start in the header and answers the number of items
     // waiting. A file with another version or item size, or one whose first item has
-    // already failed to finish twice, is deleted (answer 0).
+    // already failed to finish twice, is emptied (answer 0).
     size_t Resume();
     // Appends an item right after the last whole one (a fresh header first when there is no
     // header); on failure the file keeps its whole items only.
     bool Append(const void* pItem);
-    // Reads the first item. A file that ends inside the first item is deleted as corrupt.
+    // Reads the first item. A file that ends inside the first item is emptied as corrupt.
     LProcessListRead ReadFirst(void* pItem);
     // Drops the first item; the header's fail count starts again from 0.
     void RemoveFirst();
 
 private:
+    long ReadFirstFrom(LFile& file, void* pItem) const;
+    LProcessListRead DropPartialFirst(void* pItem);
     size_t ItemsIn(long long nFileSize) const;
     // Where the next item goes: after the last whole item, 0 when the header is missing.
     long long WholeItemsEnd(long long nFileSize) const;

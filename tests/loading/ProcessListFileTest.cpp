@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "loading/LProcessList.h"
 #include "runtime/DataFolderEnv.h"
@@ -105,7 +112,7 @@ TEST_F(ProcessListFileTest, PartialItemsAreCorruptOnlyWhenTheFirstIsPartial) {
     std::array<char, ITEM> item;
     WriteText(szPath, Header(0) + std::string(100, 'x'));
     EXPECT_EQ(queue.ReadFirst(item.data()), LProcessListRead::Corrupt);
-    EXPECT_FALSE(fs::exists(szPath));
+    EXPECT_EQ(fs::file_size(szPath), 0u);  // emptied in place, not unlinked under an add
 
     WriteText(szPath, Header(0) + Items("a") + std::string(100, 'x'));
     EXPECT_EQ(queue.ReadFirst(item.data()), LProcessListRead::Item);
@@ -117,7 +124,7 @@ TEST_F(ProcessListFileTest, ResumeCountsTheStartOrAbandonsTheQueue) {
     struct Case {
         std::string szContent;
         size_t nExpected;
-        std::string szAfter;  // empty: the file is gone
+        std::string szAfter;  // empty: the file is emptied in place
     };
     const Case cases[] = {
         {Header(0) + Items("ab"), 2, Header(1) + Items("ab")},
@@ -131,14 +138,56 @@ TEST_F(ProcessListFileTest, ResumeCountsTheStartOrAbandonsTheQueue) {
     for (const Case& c : cases) {
         WriteText(szPath, c.szContent);
         EXPECT_EQ(queue.Resume(), c.nExpected);
-        if (c.szAfter.empty()) {
-            EXPECT_FALSE(fs::exists(szPath));
-        } else {
-            EXPECT_EQ(ReadText(szPath), c.szAfter);
-        }
+        EXPECT_EQ(fs::file_size(szPath), c.szAfter.size());
+        EXPECT_EQ(ReadText(szPath), c.szAfter);
     }
+    fs::remove(szPath);
     EXPECT_EQ(queue.Resume(), 0u);  // no file at all
-    EXPECT_FALSE(fs::exists(szPath));
+    EXPECT_EQ(fs::file_size(szPath), 0u);
+}
+
+// Waits until the thread is blocked opening a pipe that nobody reads yet.
+bool WaitBlockedOnPipe(pid_t tid) {
+    const std::string szWchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
+    for (int i = 0; i < 2000; i++) {
+        if (ReadText(szWchan) == "wait_for_partner") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The worker finds a partial first item (a write cut short by a crash) while an add comes in:
+// the added item must not go with the partial one. The clean-up's trace goes into a pipe that
+// nobody reads yet, so the worker is held at the trace while the item is added.
+TEST_F(ProcessListFileTest, AnItemAddedWhileAPartialFirstItemIsDroppedIsKept) {
+    std::string szTrace = folder / "trace";
+    ASSERT_EQ(mkfifo(szTrace.c_str(), 0600), 0);
+    WriteText(szPath, Header(0) + std::string(100, 'x'));
+    setenv("ORVANTA_DEBUG_LOG", szTrace.c_str(), 1);
+    std::atomic<pid_t> tid{0};
+    std::array<char, ITEM> item;
+    auto read = std::async(std::launch::async, [&] {
+        tid = gettid();
+        return queue.ReadFirst(item.data());
+    });
+    while (tid == 0) {
+        std::this_thread::yield();
+    }
+    bool bHeld = WaitBlockedOnPipe(tid);
+    auto add = std::async(std::launch::async, [&] { return queue.Append(Item('n').data()); });
+    // Long enough for an add that finds the file free; one that meets the clean-up's lock waits.
+    add.wait_for(std::chrono::milliseconds(100));
+    int fdTrace = open(szTrace.c_str(), O_RDONLY | O_NONBLOCK);  // lets the worker go on
+    LProcessListRead result = read.get();
+    bool bAdded = add.get();
+    close(fdTrace);
+    unsetenv("ORVANTA_DEBUG_LOG");
+    ASSERT_TRUE(bHeld) << "the worker never traced the partial item";
+    EXPECT_TRUE(bAdded);
+    EXPECT_EQ(result, LProcessListRead::Corrupt);
+    EXPECT_EQ(ReadText(szPath), Header(0) + Items("n"));
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(ProcessListThreadTest, QueueThatFailedTwiceIsAbandonedAtStart) {
     third.SetListFilePath(szQueue);
     WaitIdle(third);
     EXPECT_EQ(Worked().size(), 3u);
-    EXPECT_FALSE(fs::exists(szQueue));
+    EXPECT_EQ(fs::file_size(szQueue), 0u);
 }
 
 }  // namespace
