@@ -100,15 +100,17 @@ long long LoadFileDate(const std::string& szDat) {
 enum class Earlier { None, Incomplete, Loaded };
 
 // An incomplete record made from the same path is reused; a complete one made from the same
-// version of the file means there is nothing to do.
+// version of the file means there is nothing to do. szDatPath is the record found.
 Earlier FindEarlierRecord(const std::string& szPath, long long tWrite, std::string& szDatPath) {
     Earlier found = Earlier::None;
     VisitRecordsOf(szPath, [&](const std::string& szDat) {
         if (!IsComplete(szDat)) {
-            szDatPath = szDat;
             found = Earlier::Incomplete;
         } else if (LoadFileDate(szDat) == tWrite) {
             found = Earlier::Loaded;
+        }
+        if (found != Earlier::None) {
+            szDatPath = szDat;
         }
         return found != Earlier::None;
     });
@@ -334,8 +336,26 @@ bool Complete(const std::string& szDat, long long tWrite) {
     return bStored;
 }
 
+// Whether the record's audio has reached the disk. Asked before a flagged input goes: a power
+// loss within the writeback delay would otherwise lose the dictation. A load that keeps its
+// input needs no such wait.
+bool AudioOnDisk(const std::string& szDat) {
+    int fd = open(_ApplyNewFileExtension(szDat, ".wav").c_str(), O_RDONLY | O_CLOEXEC);
+    bool bSynced = fd >= 0 && fdatasync(fd) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!bSynced) {
+        DebugTrace("Process(LoadListItem) FAILED because the record's audio cannot be synced");
+    }
+    return bSynced;
+}
+
 // The input is converted: the record is marked complete and only then a flagged input deleted.
 int Finish(const std::string& szDat, const std::string& szPath, long long tWrite, bool bDelete) {
+    if (bDelete && !AudioOnDisk(szDat)) {
+        return LPROCESS_FAILED;
+    }
     if (!Complete(szDat, tWrite)) {
         // Nothing tells a later load that this input was loaded: it stays where it is.
         DebugTrace("Process(LoadListItem) the record cannot be marked complete");
@@ -418,6 +438,9 @@ int Process(LProcessController& controller, LoadListItem& item) {
         case Earlier::Loaded:
             DebugTrace("Process(LoadListItem) file already loaded so don't reload it");
             if (item.bDeleteOriginal) {
+                if (!AudioOnDisk(szDat)) {
+                    return LPROCESS_FAILED;
+                }
                 DeleteInput(szPath);
             }
             return LPROCESS_SUCCEEDED;

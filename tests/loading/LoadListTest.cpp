@@ -322,6 +322,49 @@ TEST_F(LoadListTest, AFolderThatCannotBeSearchedFailsTheLoadAndKeepsTheInput) {
     EXPECT_FALSE(fs::exists(RejectedFolder() + "/a.wav"));
 }
 
+// Takes the record's audio away as soon as the copy reports it whole, as a write that never
+// reaches the disk would.
+class LosingController : public TestController {
+public:
+    explicit LosingController(std::string szWav) : szLost(std::move(szWav)) {}
+    void SetProgress(double dFraction) override {
+        TestController::SetProgress(dFraction);
+        if (dFraction >= 1.0) {
+            fs::remove(szLost);
+        }
+    }
+
+private:
+    std::string szLost;
+};
+
+// A flagged input goes only once the record's audio is known to be on disk: audio that cannot
+// be synced fails the load and keeps the input for the next load, which reuses the record.
+TEST_F(LoadListTest, AFlaggedInputGoesOnlyOnceTheRecordAudioIsOnDisk) {
+    std::string szPath = PutPcm("a.wav", 8000, 1, 16);
+    std::string szBytes = ReadText(szPath);
+    LosingController losing(Record(1) + ".wav");
+    LoadListItem item;
+    ASSERT_TRUE(MakeLoadListItem(szPath, true, item));
+    EXPECT_EQ(Process(losing, item), LPROCESS_FAILED);
+    EXPECT_EQ(ReadText(szPath), szBytes);
+    EXPECT_EQ(Key(1, "loadcomplete"), "false");
+    EXPECT_TRUE(window.completed.empty());
+
+    ASSERT_EQ(Load(szPath, true), LPROCESS_SUCCEEDED);
+    EXPECT_FALSE(fs::exists(szPath));
+    EXPECT_EQ(ReadText(Record(1) + ".wav"), szBytes);
+    EXPECT_EQ(RecordCount(), 1u);
+
+    // Found already loaded, the input goes only when that record's audio is on disk too.
+    std::string szKept = PutPcm("b.wav", 8000, 1, 16);
+    ASSERT_EQ(Load(szKept), LPROCESS_SUCCEEDED);
+    fs::remove(Record(2) + ".wav");
+    EXPECT_EQ(Load(szKept, true), LPROCESS_FAILED);
+    EXPECT_TRUE(fs::exists(szKept));
+    EXPECT_EQ(RecordCount(), 2u);
+}
+
 TEST_F(LoadListTest, RequestsThatCreateNoRecord) {
     EXPECT_EQ(Load(Input("missing.wav"), true), LPROCESS_FAILED);
     EXPECT_EQ(Load("CD01Track03.cda"), LPROCESS_FAILED);
