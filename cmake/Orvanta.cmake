@@ -16,23 +16,35 @@ function(orvanta_library name)
     endif()
 endfunction()
 
-# Every .cpp file in tests/<name> goes into one GoogleTest program, tests_<name>.
-# Tests of the Qt-free libraries carry the label "core" and also run under the sanitizers.
-function(orvanta_tests name)
-    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+# One GoogleTest program from the given sources. Tests of the Qt-free libraries carry the label
+# "core" and also run under the sanitizers.
+function(orvanta_test_program program label serial sources)
     if(NOT sources)
         return()
     endif()
-    add_executable(tests_${name} ${sources})
-    target_link_libraries(tests_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_definitions(tests_${name} PRIVATE
+    add_executable(${program} ${sources})
+    target_link_libraries(${program} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${program} PRIVATE
         ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVANTA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${label} RUN_SERIAL ${serial} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Every .cpp file in tests/<name> goes into tests_<name>, except the *AudibleTest.cpp files: they
+# play through a real sound server and listen to what it heard, and go into tests_<name>_audible,
+# whose tests run one at a time. On a small machine a neighbouring test's load stalls the server
+# until it drops audio, which these tests would rightly take for a fault.
+function(orvanta_tests name)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+    set(audible_sources ${sources})
+    list(FILTER audible_sources INCLUDE REGEX "AudibleTest\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "AudibleTest\\.cpp$")
     if(name STREQUAL "app")
-        set(labels gui)
+        set(label gui)
     else()
-        set(labels core)
+        set(label core)
     endif()
-    gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    orvanta_test_program(tests_${name} ${label} FALSE "${sources}" ${ARGN})
+    orvanta_test_program(tests_${name}_audible ${label} TRUE "${audible_sources}" ${ARGN})
 endfunction()

@@ -215,21 +215,31 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
 
 // How a played signal came through a sound server that may stall on a busy machine: the signal
 // is cut into pieces of 100 ms at 16 kHz, each looked for at its place. A stall delays
-// the later pieces (allowed: it inserts a few milliseconds of silence); lost audio would bring
-// them early, and wrong audio (silence, another rate, noise) would not be found.
+// the later pieces (allowed: it inserts silence, up to 200 ms of it) and cuts through the piece
+// it falls in; lost audio would bring the later pieces early, and wrong audio (silence, another
+// rate, noise) would not be found.
 struct HeardPieces {
+    static constexpr long nResamplerShift = 40;
     int nPieces = 0;
     int nFound = 0;           // pieces found with a correlation above 0.9
     long nEarliestShift = 0;  // of a found piece against its place after the stalls before it;
                               // < 0: audio lost
     double dGain = 0;         // recorded level against the played one, over the found pieces
     long iEnd = 0;            // in the recording, just past the last piece found
+    int nStalls = 0;          // delays seen to grow between found pieces
 
-    // All but a few pieces (those a stall cut through) heard, in order, nothing lost. A shift
-    // of a few samples is the server's resampler; the smallest loss, one device period, is
-    // several times the allowance.
-    bool Intact() const {
-        return nPieces > 0 && nFound >= nPieces - nPieces / 5 && nEarliestShift >= -40;
+    // All but a few pieces heard, in order, nothing lost; each stall seen excuses the piece it
+    // cut. A shift of a few samples is the server's resampler; the smallest loss, one device
+    // period, is several times the allowance.
+    ::testing::AssertionResult Intact() const {
+        const bool bHeard = nFound + nStalls >= nPieces - nPieces / 5;
+        if (nPieces > 0 && nFound > 0 && bHeard && nEarliestShift >= -nResamplerShift) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << nFound << " of " << nPieces << " pieces heard, " << nStalls
+               << " stalls, earliest shift " << nEarliestShift << ", gain " << dGain
+               << ", ending at " << iEnd;
     }
 };
 
@@ -245,13 +255,14 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
         const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
         const long iPlace = iOnset + iPiece + nDelay;
-        const SignalMatch match = FindSignalBetween(recording, piece, iPlace - 400, iPlace + 1200);
+        const SignalMatch match = FindSignalBetween(recording, piece, iPlace - 400, iPlace + 3200);
         ++heard.nPieces;
         if (match.dCorrelation <= 0.9) {
             continue;
         }
         const long nShift = match.iOffset - iOnset - iPiece;
         heard.nEarliestShift = std::min(heard.nEarliestShift, nShift - nDelay);
+        heard.nStalls += nShift > nDelay + HeardPieces::nResamplerShift ? 1 : 0;
         nDelay = std::max(nDelay, nShift);
         heard.dGain += match.dGain;
         ++heard.nFound;

@@ -37,31 +37,54 @@ std::vector<int32_t> ChainUnits(const std::vector<int16_t>& values) {
 }
 
 // The check the device tests rely on: a stall anywhere is allowed, lost or wrong audio is not.
+// A recording of the chirp with silence inserted (a stall) or samples left out (a loss) at the
+// given places, which come in order.
+struct Gap {
+    long iAt;
+    long nLength;
+    bool bLose;
+};
+
+std::vector<int16_t> Recorded(const std::vector<int16_t>& played, const std::vector<Gap>& gaps) {
+    std::vector<int16_t> recording(300, 0);
+    long iFrom = 0;
+    for (const Gap& gap : gaps) {
+        recording.insert(recording.end(), played.begin() + iFrom, played.begin() + gap.iAt);
+        recording.insert(recording.end(), gap.bLose ? 0 : gap.nLength, 0);
+        iFrom = gap.iAt + (gap.bLose ? gap.nLength : 0);
+    }
+    recording.insert(recording.end(), played.begin() + iFrom, played.end());
+    return recording;
+}
+
 TEST(HeardPieces, StallsAnywhereAreHeardThroughButLostAudioIsNot) {
     const std::vector<int16_t> chirp = Chirp(nRate, 2 * nRate, 0.5);
-    const std::vector<int16_t> stall(nRate / 50, 0);  // 20 ms
-    auto Recorded = [&](long iAt, bool bLose) {
-        std::vector<int16_t> recording(300, 0);
-        recording.insert(recording.end(), chirp.begin(), chirp.begin() + iAt);
-        if (bLose) {
-            recording.insert(recording.end(), chirp.begin() + iAt + nRate / 50, chirp.end());
-        } else {
-            recording.insert(recording.end(), stall.begin(), stall.end());
-            recording.insert(recording.end(), chirp.begin() + iAt, chirp.end());
-        }
-        return recording;
-    };
+    const long n20ms = nRate / 50;
+    std::vector<Gap> manyStalls;
+    for (long iAt = nRate / 10 + 700; iAt < 2 * nRate; iAt += 2 * nRate / 5) {
+        manyStalls.push_back({iAt, n20ms, false});
+    }
+    std::vector<Gap> manyStallsAndALoss = manyStalls;
+    manyStallsAndALoss.insert(manyStallsAndALoss.begin() + 3, {nRate + 2000, n20ms, true});
     const struct {
-        long iAt;
-        bool bLose;
+        const char* szCase;
+        std::vector<Gap> gaps;
         bool bIntact;
-    } cases[] = {{0, false, true},          {nRate / 20, false, true}, {nRate, false, true},
-                 {nRate + 37, false, true}, {nRate / 20, true, false}, {nRate, true, false}};
+    } cases[] = {
+        {"nothing", {}, true},
+        {"stall at the start", {{0, n20ms, false}}, true},
+        {"stall in the first piece", {{nRate / 20, n20ms, false}}, true},
+        {"stall at a piece's edge", {{nRate, n20ms, false}}, true},
+        {"stall inside a piece", {{nRate + 37, n20ms, false}}, true},
+        {"a 150 ms stall", {{nRate / 2 + 100, 150 * nRate / 1000, false}}, true},
+        {"a stall in every fourth piece", manyStalls, true},
+        {"loss in the first piece", {{nRate / 20, n20ms, true}}, false},
+        {"loss at a piece's edge", {{nRate, n20ms, true}}, false},
+        {"a stall in every fourth piece and a loss", manyStallsAndALoss, false},
+    };
     for (const auto& c : cases) {
-        const HeardPieces heard = HearPieces(Recorded(c.iAt, c.bLose), chirp);
-        EXPECT_EQ(heard.Intact(), c.bIntact)
-            << c.iAt << (c.bLose ? " lost" : " stalled") << ": " << heard.nFound << " of "
-            << heard.nPieces << ", shift " << heard.nEarliestShift;
+        const HeardPieces heard = HearPieces(Recorded(chirp, c.gaps), chirp);
+        EXPECT_EQ(bool(heard.Intact()), c.bIntact) << c.szCase << ": " << heard.Intact().message();
     }
     EXPECT_FALSE(HearPieces(std::vector<int16_t>(3 * nRate, 0), chirp).Intact());
 }
