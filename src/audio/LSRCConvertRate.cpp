@@ -59,6 +59,17 @@ int64_t Rescale(int64_t n, int64_t nFrom, int64_t nTo) {
     return nTo * nWhole + nTo * (n - nWhole * nFrom) / nFrom;
 }
 
+// Below a quarter of the inner rate a first stage converts to twice the target.
+bool TwoStages(int32_t nInRate, int32_t nOutRate) {
+    return nOutRate < nInRate / 4;
+}
+
+int64_t StageFrames(int64_t nFrames, int32_t nInRate, int32_t nOutRate) {
+    int32_t nL = 1, nM = 1;
+    ChoosePhases(static_cast<double>(nInRate) / nOutRate, nL, nM);
+    return Rescale(nFrames, nM, nL);
+}
+
 int32_t Coefficient(double h, double g, double b, double dHalfSquared) {
     if (h == 0) {
         return static_cast<int32_t>(65536 * g + 0.5);
@@ -257,8 +268,11 @@ void LSRCConvertRate::Read(int32_t* pSamples, int32_t nFrames) {
     }
 }
 
+// Up-converting a long input can count more output frames than 32 bits hold; a wrapped count
+// would put the end before the start, so the count stops at the largest one instead.
 int32_t LSRCConvertRate::InputToOutput(int32_t nInput) const {
-    return static_cast<int32_t>(Rescale(nInput, design.nM, design.nL));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(Rescale(nInput, design.nM, design.nL), INT32_MIN, INT32_MAX));
 }
 
 int32_t LSRCConvertRate::GetPosition() {
@@ -286,9 +300,19 @@ LSoundSourceRef LSRCConvertRateFactory::CreateFilter(const LSoundSourceRef& pInn
     if (pInnerSource->Error() != LSOUND_OK || nInnerRate == nRate) {
         return pInnerSource;
     }
-    if (nRate < nInnerRate / 4) {
+    if (TwoStages(nInnerRate, nRate)) {
         auto pFirst = LMakeRef<LSRCConvertRate>(pInnerSource, 2 * nRate, true);
         return LMakeRef<LSRCConvertRate>(pFirst, nRate, false);
     }
     return LMakeRef<LSRCConvertRate>(pInnerSource, nRate, false);
+}
+
+int64_t LConvertedFrames(int64_t nFrames, int32_t nInRate, int32_t nOutRate) {
+    if (nInRate == nOutRate) {
+        return nFrames;
+    }
+    if (TwoStages(nInRate, nOutRate)) {
+        return StageFrames(StageFrames(nFrames, nInRate, 2 * nOutRate), 2 * nOutRate, nOutRate);
+    }
+    return StageFrames(nFrames, nInRate, nOutRate);
 }

@@ -79,3 +79,7 @@ protected:
 private:
     int32_t nRate;
 };
+
+// The frames that the converter LSRCConvertRateFactory puts between the two rates makes of
+// nFrames input frames, counted in 64 bits: its end, where that fits 32 bits.
+int64_t LConvertedFrames(int64_t nFrames, int32_t nInRate, int32_t nOutRate);

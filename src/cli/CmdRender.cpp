@@ -21,6 +21,7 @@ constexpr long kMaxMs = 24L * 3600 * 1000;
 // repeats one segment.
 constexpr long kMinSpeedPercent = 10;
 constexpr long kMaxSpeedPercent = kRenderMaxSpeedPercent;
+constexpr int kRenderBits = 16;
 
 struct RenderOptions {
     long nStartMs = 0;
@@ -78,15 +79,16 @@ int64_t SamplesIn(long nMs, int32_t nRate, int nChannels) {
     return int64_t{nMs} * nRate / 1000 * nChannels;
 }
 
-// Why the length or the ramp cannot be counted at the chain's rate, or nothing when they can.
-std::string TooLongText(const RenderOptions& options, LSoundSourceBase& chain) {
-    const std::string szAt = " at " + std::to_string(chain.SampleRate()) + " Hz";
-    // The writer counts frames in 32 bits and reads a whole block past the last one it keeps.
-    if (SamplesIn(options.nLengthMs, chain.SampleRate(), 1) > INT32_MAX - LSOUND_MAX_READ_FRAMES) {
-        return "--length is too long" + szAt;
+// Why the length cannot be counted at the chain's rate and the output's, or the ramp at the
+// chain's, or nothing when they can.
+std::string TooLongText(CliArgs& args, const RenderOptions& options, LSoundSourceBase& chain) {
+    const std::string szLength = WaveTooLongText(
+        args, chain, SamplesIn(options.nLengthMs, chain.SampleRate(), 1), kRenderBits);
+    if (!szLength.empty()) {
+        return "--length is too long" + szLength;
     }
     if (SamplesIn(options.nRampMs, chain.SampleRate(), chain.Channels()) > INT32_MAX) {
-        return "--ramp is too long" + szAt;
+        return "--ramp is too long at " + std::to_string(chain.SampleRate()) + " Hz";
     }
     return {};
 }
@@ -129,12 +131,12 @@ LSoundSourceRef BuildChain(LSoundSourceRef pChain, const RenderOptions& options)
 int Render(CliArgs& args, LSoundSourceRef pSource, const RenderOptions& options) {
     LSoundSourceRef pChain = LOpenPlaybackChain(std::move(pSource), options.channels,
                                                 static_cast<int>(options.nHighPassHz));
-    const std::string szTooLong = TooLongText(options, *pChain);
+    const std::string szTooLong = TooLongText(args, options, *pChain);
     if (!szTooLong.empty()) {
         CliError(szTooLong);
         return kExitUsage;
     }
-    return WriteToWave(args, BuildChain(std::move(pChain), options), 16, "rendering");
+    return WriteToWave(args, BuildChain(std::move(pChain), options), kRenderBits, "rendering");
 }
 
 }  // namespace

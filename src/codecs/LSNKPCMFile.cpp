@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int64_t kHeaderBytes = 46;
 // The file system's page: writes that end inside one make it fill the rest of that page first.
 constexpr int64_t kPageBytes = 4096;
 
@@ -58,8 +57,7 @@ LSNKPCMFileBase::~LSNKPCMFileBase() {
     if (file.IsOpen()) {
         WritePending(nPending);
         const int64_t nDataBytes = int64_t{Position()} * nBytesPerFrame;
-        WriteWaveHeader(file, Format(),
-                        static_cast<uint32_t>(std::min<int64_t>(nDataBytes, kStreamingSize - 1)));
+        WriteWaveHeader(file, Format(), static_cast<uint32_t>(std::min(nDataBytes, kMaxDataBytes)));
     }
 }
 

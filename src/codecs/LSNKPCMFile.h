@@ -8,13 +8,20 @@
 #include "audio/LSoundSource.h"
 #include "codecs/LAudioFile.h"
 #include "codecs/LCodec.h"
+#include "codecs/WaveHeader.h"
 
 // Writes 8- or 16-bit PCM WAV files. The header says kStreamingSize until the sink is destroyed,
 // so that readers can follow the file while it grows. A write of a full block leaves the part of a
 // page at its end for the next write (a copy writes again at once); any shorter write reaches
 // the file whole. A sink opened at a start frame continues an existing recording from there.
 class LSNKPCMFileBase : public LSoundSinkBase {
+    static constexpr int64_t kHeaderBytes = 46;
+
 public:
+    // The most data bytes the header can count: its RIFF size, the file less 8 bytes, must stay
+    // below kStreamingSize.
+    static constexpr int64_t kMaxDataBytes = int64_t{kStreamingSize} - 1 - (kHeaderBytes - 8);
+
     LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t iStartFrame,
                     int nBytesPerSample, int nChannels);
     ~LSNKPCMFileBase() override;

@@ -382,6 +382,49 @@ TEST(ConvertRate, EndAndLatencyWhileStreaming) {
     EXPECT_EQ(converter.GetEndSample(), 44100 - converter.Latency());
 }
 
+// Silence that claims to be nEnd frames long, more than memory could hold.
+class LongSilence : public MemorySource {
+public:
+    LongSilence(int32_t nRate, int32_t nEndFrames) : MemorySource({}, 1, nRate), nEnd(nEndFrames) {}
+    int32_t GetEndSample() override { return nEnd; }
+
+private:
+    int32_t nEnd;
+};
+
+// The end of a converting chain counts what the 64-bit count says while that fits 32 bits, and
+// stays at the largest count beyond, never wrapping to a negative end. 8000 to 196000 Hz makes 24
+// output frames of each input frame (the closest ratio of at most 255 phases), 44100 to 8000 Hz
+// goes through a first stage at 16000 Hz.
+TEST(ConvertRate, EndStopsAtTheLargestCountInsteadOfWrapping) {
+    struct Case {
+        int32_t nIn;
+        int32_t nOut;
+        int32_t nInputEnd;
+        int64_t nCount;
+    };
+    const Case aCases[] = {
+        {8000, 196000, 87000000, 2088000000},
+        {8000, 196000, 89478485, 2147483640},
+        {8000, 196000, 89478486, 2147483664},
+        {8000, 196000, 691200000, 16588800000},
+        {8000, 196000, INT32_MAX, int64_t{INT32_MAX} * 24},
+        {11025, 44100, 600000000, 2400000000},
+        {44100, 8000, 441000, 79985},
+        {44100, 8000, INT32_MAX, 389494583},
+        {48000, 48000, 1000, 1000},
+    };
+    for (const Case& c : aCases) {
+        EXPECT_EQ(LConvertedFrames(c.nInputEnd, c.nIn, c.nOut), c.nCount) << c.nInputEnd;
+        auto pSource = LMakeRef<LongSilence>(c.nIn, c.nInputEnd);
+        LSoundSourceRef pChain = LSRCConvertRateFactory(c.nOut).Create(pSource);
+        const auto nEnd = static_cast<int32_t>(std::min<int64_t>(c.nCount, INT32_MAX));
+        EXPECT_EQ(pChain->GetEndSample(), nEnd) << c.nIn << " " << c.nInputEnd;
+    }
+    LSRCConvertRate converter(LMakeRef<LongSilence>(8000, INT32_MAX), 196000, false);
+    EXPECT_EQ(converter.GetEndSample(), INT32_MAX);
+}
+
 TEST(ChannelConvert, MapsChannelsModuloTheInputCount) {
     struct Case {
         int nIn, nOut;

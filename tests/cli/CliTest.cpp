@@ -11,6 +11,7 @@
 #include "codecs/ByteOrder.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/TestFiles.h"
+#include "codecs/WaveHeader.h"
 
 namespace {
 
@@ -68,6 +69,22 @@ protected:
             }
         }
         return a;
+    }
+
+    // A 16-bit mono WAV of nFrames silent frames that takes no room: its data is a hole.
+    std::string MakeSparse(const std::string& szName, int nRate, int64_t nFrames) {
+        const std::string path = (folder / szName);
+        LWaveFormat format;
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = 1;
+        format.nSamplesPerSec = static_cast<uint32_t>(nRate);
+        format.nAvgBytesPerSec = 2 * format.nSamplesPerSec;
+        format.nBlockAlign = 2;
+        format.wBitsPerSample = 16;
+        const std::vector<uint8_t> header = BuildWaveHeader(format, uint32_t(2 * nFrames));
+        WriteBytes(path, header);
+        std::filesystem::resize_file(path, header.size() + 2 * nFrames);
+        return path;
     }
 
     TempFolder folder;
@@ -166,6 +183,10 @@ TEST_F(Cli, BadInputWritesNothing) {
     const std::string wav = Make("in.wav", 8000, 1, "synth 0.5 sine 440");
     // A day at this rate is more frames than 32 bits count.
     const std::string fast = Make("fast.wav", 44100, 2, "synth 0.1 sine 440");
+    // Up-converted to 196000 Hz, 100 million frames at 8000 Hz no longer fit 32 bits; 1.1 billion
+    // fit, but as two channels not a WAV header's 4 GiB.
+    const std::string many = MakeSparse("many.wav", 8000, 100000000);
+    const std::string huge = MakeSparse("huge.wav", 8000, 1100000000);
     const std::string out = (folder / "out.wav");
     struct Case {
         std::string szArgs;
@@ -190,6 +211,12 @@ TEST_F(Cli, BadInputWritesNothing) {
         {"render " + wav + " " + out + " --speed 150 --target-speed -5", 2},
         {"render " + fast + " " + out + " --length 86400000", 2},
         {"render " + fast + " " + out + " --speed 150 --target-speed 800 --ramp 86400000", 2},
+        {"render " + wav + " " + out + " --length 86400000 --rate 196000", 2},
+        {"render " + wav + " " + out + " --length 11500000 --rate 196000", 2},
+        {"render " + fast + " " + out + " --length 30000000", 2},
+        {"render " + many + " " + out + " --rate 196000", 2},
+        {"convert " + many + " " + out + " --rate 196000", 2},
+        {"convert " + huge + " " + out + " --channels 2", 2},
         {"save-dct " + (folder / "missing.dat") + " " + (folder / "out.dct"), 1},
         {"save-dct " + folder.path() + " " + (folder / "out.dct"), 1},
     };
@@ -198,7 +225,8 @@ TEST_F(Cli, BadInputWritesNothing) {
         EXPECT_EQ(r.nExit, c.nExit) << c.szArgs;
         EXPECT_EQ(r.szErr.rfind("orvanta-cli: ", 0), 0u) << c.szArgs;
         EXPECT_EQ(std::count(r.szErr.begin(), r.szErr.end(), '\n'), 1) << c.szArgs;
-        EXPECT_EQ(Leftovers({"junk.wav", "in.wav", "fast.wav"}), std::vector<std::string>{})
+        EXPECT_EQ(Leftovers({"junk.wav", "in.wav", "fast.wav", "many.wav", "huge.wav"}),
+                  std::vector<std::string>{})
             << c.szArgs;
     }
 }
