@@ -27,6 +27,18 @@ bool WriteBlock(LSoundSinkBase& sink, const int32_t* pSamples, int32_t nFrames) 
     return true;
 }
 
+// The last block is written, and then the sink finishes: a file sink holds back the end of the
+// last page of a full block, and that too is audio the copy must not lose unnoticed.
+bool WriteLastBlock(LSoundSinkBase& sink, const int32_t* pSamples, int32_t nValid) {
+    const bool bWritten =
+        nValid <= 0 || nValid > LSOUND_MAX_READ_FRAMES || WriteBlock(sink, pSamples, nValid);
+    if (bWritten && !sink.Finish()) {
+        DebugTrace("LPRSourceToSink::Process Sink Finish Error");
+        return false;
+    }
+    return bWritten;
+}
+
 }  // namespace
 
 int LPRSourceToSink::Process(LProcessController& controller, LSoundSourceRef pSource,
@@ -52,10 +64,9 @@ int LPRSourceToSink::Process(LProcessController& controller, LSoundSourceRef pSo
         const int32_t nEnd = pSource->GetEndSample();
         const int32_t nPosition = pSource->GetPosition();
         if (nPosition >= nEnd) {
-            const int32_t nValid = nEnd - nPosition + nBlock;
-            const bool bWritten =
-                nValid <= 0 || nValid > nBlock || WriteBlock(*pSink, block.data(), nValid);
-            return bWritten ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
+            return WriteLastBlock(*pSink, block.data(), nEnd - nPosition + nBlock)
+                       ? LPROCESS_SUCCEEDED
+                       : LPROCESS_FAILED;
         }
         if (!WriteBlock(*pSink, block.data(), nBlock)) {
             return LPROCESS_FAILED;

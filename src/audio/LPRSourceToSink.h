@@ -5,9 +5,10 @@
 #include "runtime/LProcessController.h"
 
 // Copies a whole source into a sink with progress, adapting channels, rate and level to the
-// sink on the way. Answers LPROCESS_SUCCEEDED, LPROCESS_STOPPED or LPROCESS_FAILED (also when
-// the sink could not take a block); the references are released in every case (a file sink
-// completes its file when destroyed).
+// sink on the way, and finishes the sink once the source is used up. Answers
+// LPROCESS_SUCCEEDED, LPROCESS_STOPPED or LPROCESS_FAILED (also when the sink could not take a
+// block or could not finish); the references are released in every case (a file sink that was
+// not finished completes its file when destroyed).
 struct LPRSourceToSink {
     static int Process(LProcessController& controller, LSoundSourceRef pSource,
                        LSoundSinkRef pSink);

@@ -33,6 +33,13 @@ void LSNKConvertBase::Seek(int32_t iFrame) {
     SetPosition(pInner->Position());
 }
 
+bool LSNKConvertBase::Finish() {
+    Flush();
+    const bool bFinished = pInner->Finish();
+    SetError(pInner->Error());
+    return bFinished && Error() == 0;
+}
+
 LSNKChannelConvert::LSNKChannelConvert(LSoundSinkRef pInnerSink, int nIncomingChannels)
     : LSNKConvertBase(pInnerSink, pInnerSink->SampleRate(), nIncomingChannels),
       buffer(static_cast<size_t>(LSOUND_MAX_READ_FRAMES) * pInner->Channels()) {}

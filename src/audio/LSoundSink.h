@@ -19,6 +19,10 @@ public:
     virtual void Write(const int32_t* pSamples, int32_t nFrames) = 0;
     // Moves the write position.
     virtual void Seek(int32_t iFrame) { nPosition = iFrame; }
+    // Completes the target once nothing more is to be written: what the sink still holds reaches
+    // it, and a file gets its final header. Answers false, with the error flag set, when that
+    // failed or the sink was in error before. A file sink does this when destroyed if no one did.
+    virtual bool Finish() { return uError == 0; }
 
     int32_t Position() const { return nPosition; }
     int32_t SampleRate() const { return nSampleRate; }
@@ -46,6 +50,8 @@ public:
 
     // Flushes what is pending, then moves the inner sink and takes over its position.
     void Seek(int32_t iFrame) override;
+    // Flushes what is pending, then finishes the inner sink and takes over its error.
+    bool Finish() override;
 
 protected:
     virtual void Flush() {}

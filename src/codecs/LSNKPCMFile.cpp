@@ -54,11 +54,21 @@ LSNKPCMFileBase::LSNKPCMFileBase(const std::string& path, int32_t nRate, int32_t
 }
 
 LSNKPCMFileBase::~LSNKPCMFileBase() {
-    if (file.IsOpen()) {
+    Finish();
+}
+
+bool LSNKPCMFileBase::Finish() {
+    if (!bFinished && file.IsOpen()) {
+        bFinished = true;
         WritePending(nPending);
         const int64_t nDataBytes = int64_t{Position()} * nBytesPerFrame;
-        WriteWaveHeader(file, Format(), static_cast<uint32_t>(std::min(nDataBytes, kMaxDataBytes)));
+        if (!WriteWaveHeader(file, Format(),
+                             static_cast<uint32_t>(std::min(nDataBytes, kMaxDataBytes)))) {
+            DebugTrace("LSNKPCMFileBase::Finish unable to write header: %s", file.Path().c_str());
+            SetError(LSINK_ERROR_BAD);
+        }
     }
+    return Error() == 0;
 }
 
 LWaveFormat LSNKPCMFileBase::Format() const {

@@ -10,10 +10,11 @@
 #include "codecs/LCodec.h"
 #include "codecs/WaveHeader.h"
 
-// Writes 8- or 16-bit PCM WAV files. The header says kStreamingSize until the sink is destroyed,
-// so that readers can follow the file while it grows. A write of a full block leaves the part of a
-// page at its end for the next write (a copy writes again at once); any shorter write reaches
-// the file whole. A sink opened at a start frame continues an existing recording from there.
+// Writes 8- or 16-bit PCM WAV files. The header says kStreamingSize until the sink is finished
+// (or destroyed), so that readers can follow the file while it grows. A write of a full block
+// leaves the part of a page at its end for the next write (a copy writes again at once); any
+// shorter write reaches the file whole. A sink opened at a start frame continues an existing
+// recording from there.
 class LSNKPCMFileBase : public LSoundSinkBase {
     static constexpr int64_t kHeaderBytes = 46;
 
@@ -29,6 +30,9 @@ public:
     void Write(const int32_t* pSamples, int32_t nFrames) override;
     // Only backwards: the file is cut at the new position.
     void Seek(int32_t iFrame) override;
+    // Writes the held-back end of the last page and the final header; the last call on the sink.
+    // The header counts only the frames that reached the file.
+    bool Finish() override;
 
 protected:
     virtual void Convert(const int32_t* pIn, uint8_t* pOut, size_t nSamples) const = 0;
@@ -46,6 +50,7 @@ private:
     std::vector<uint8_t> buffer;  // converted samples not yet written, then the next block
     size_t nPending = 0;
     int64_t nPendingOffset = 0;  // where the pending bytes go in the file
+    bool bFinished = false;
 };
 
 class LSNKPCM8File : public LSNKPCMFileBase {

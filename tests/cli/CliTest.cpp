@@ -12,6 +12,7 @@
 #include "codecs/LWaveFile.h"
 #include "codecs/TestFiles.h"
 #include "codecs/WaveHeader.h"
+#include "runtime/FileSizeLimit.h"
 
 namespace {
 
@@ -229,6 +230,28 @@ TEST_F(Cli, BadInputWritesNothing) {
                   std::vector<std::string>{})
             << c.szArgs;
     }
+}
+
+// 16384 frames are two whole blocks, 32814 bytes with the header; the end of the last page is
+// written only when the copy finishes. A disk that cannot take it fails the copy and leaves no
+// file; with just room the copy is whole.
+TEST_F(Cli, ConvertWhoseLastPageCannotBeWrittenWritesNothing) {
+    const std::string wav = Make("in.wav", 8000, 1, "synth 2.048 sine 440");
+    const std::string out = (folder / "out.wav");
+    Result r;
+    {
+        FileSizeLimit limit(32768);
+        r = Run("convert " + wav + " " + out);
+    }
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.szErr, "orvanta-cli: " + out + " was not written\n");
+    EXPECT_EQ(Leftovers({"in.wav"}), std::vector<std::string>{});
+    {
+        FileSizeLimit limit(32814);
+        r = Run("convert " + wav + " " + out);
+    }
+    ASSERT_EQ(r.nExit, 0) << r.szErr;
+    EXPECT_EQ(Samples(out), Samples(wav));
 }
 
 TEST_F(Cli, RenderAtNormalSpeedIsTheInput) {

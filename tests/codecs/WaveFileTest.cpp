@@ -283,6 +283,13 @@ LSoundSinkRef OpenSinkFor(const std::string& path, uint16_t wTag, uint16_t wBits
     return LMakeRef<LSNKACMFile>(path, Suggested(wTag, wBits));
 }
 
+// Copies the source into the sink while no file of this process may grow past nFileLimit bytes.
+int CopyWithFileLimit(LSoundSourceRef pSource, LSoundSinkRef pSink, rlim_t nFileLimit) {
+    TestController controller;
+    FileSizeLimit limit(nFileLimit);
+    return LPRSourceToSink::Process(controller, std::move(pSource), std::move(pSink));
+}
+
 // A copy onto a full disk, whatever converts in front of the file and whatever encodes it, must
 // not be reported as complete, and the header counts only what reached the file; the same copy
 // with room is complete.
@@ -318,17 +325,46 @@ TEST(WaveSink, CopyThatTheFileCannotTakeFails) {
         // 100000 frames: 200000 bytes at 8000 Hz, half of that once converted from 16000 Hz.
         LSoundSourceRef pSource = MakeMemorySource(Ramp(100000 * c.nIncomingChannels, 3),
                                                    c.nIncomingChannels, c.nIncomingRate);
-        TestController controller;
-        int nResult;
-        {
-            FileSizeLimit limit(c.nFileLimit);
-            nResult = LPRSourceToSink::Process(controller, pSource, pSink);
-        }
+        const int nResult = CopyWithFileLimit(pSource, pSink, c.nFileLimit);
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(int(pSink->Error()), c.nResult == LPROCESS_FAILED ? LSINK_ERROR_BAD : 0);
         pSink.Reset();
         pFile.Reset();
         EXPECT_FALSE(LWaveFile::OpenSource(path)->IsStreaming());
+    }
+}
+
+// A copy of whole blocks leaves the end of the last page to the sink's finish: 16384 frames are
+// 32814 bytes with the header, and a file limited to 32768 bytes cannot take the last 23 frames.
+// The copy then fails, and the header, final before the sink goes, counts what the file holds.
+TEST(PcmSink, CopyOfWholeBlocksFailsWhenItsLastPageCannotBeWritten) {
+    struct Case {
+        const char* szName;
+        int nIncomingChannels;
+        rlim_t nFileLimit;
+        int nResult;
+        int32_t nFramesThere;
+    } cases[] = {
+        {"file", 1, 32768, LPROCESS_FAILED, 16361},
+        {"channel converter", 2, 32768, LPROCESS_FAILED, 16361},
+        {"file with just room", 1, 32814, LPROCESS_SUCCEEDED, 16384},
+        {"channel converter with just room", 2, 32814, LPROCESS_SUCCEEDED, 16384},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string path = folder / "out.wav";
+        LSoundSinkRef pFile = LWaveFile::OpenSinkPCM(path, 8000, 0, 16, 1);
+        LSoundSinkRef pSink = LSinkForChannels(pFile, c.nIncomingChannels);
+        LSoundSourceRef pSource = MakeMemorySource(
+            Ramp(2 * LSOUND_MAX_READ_FRAMES * c.nIncomingChannels, 3), c.nIncomingChannels, 8000);
+        const int nResult = CopyWithFileLimit(pSource, pSink, c.nFileLimit);
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(int(pFile->Error()), c.nResult == LPROCESS_FAILED ? LSINK_ERROR_BAD : 0);
+        EXPECT_EQ(pSink->Finish(), c.nResult == LPROCESS_SUCCEEDED);
+        LSoundSourceRef pBack = LWaveFile::OpenSource(path);
+        EXPECT_FALSE(pBack->IsStreaming());
+        EXPECT_EQ(pBack->GetEndSample(), c.nFramesThere);
     }
 }
 
