@@ -1,5 +1,6 @@
 #include "audio/LSoundTime.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,14 @@ std::string LSoundTime::Format(LSoundTimeFormat format) const {
     return szText;
 }
 
+namespace {
+
+// A text from a damaged settings file can hold any number of digits and fields. Each sum is held
+// at this bound once it passes it, so the arithmetic cannot overflow and the result saturates.
+constexpr int64_t kParseBound = int64_t{INT32_MAX} + 1;
+
+}  // namespace
+
 int32_t LSoundTime::Parse(const char* szText) {
     // Each ":" scales everything before it by 60; digits of the field being read add to it.
     int64_t nBefore = 0;
@@ -75,13 +84,13 @@ int32_t LSoundTime::Parse(const char* szText) {
         const char c = *p;
         if (c >= '0' && c <= '9') {
             if (!bFraction) {
-                nField = nField * 10 + (c - '0') * 1000;
+                nField = std::min(nField * 10 + (c - '0') * 1000, kParseBound);
             } else {
                 nFraction += (c - '0') * nFractionWeight;
                 nFractionWeight /= 10;
             }
         } else if (c == ':') {
-            nBefore = (nBefore + nField + nFraction) * 60;
+            nBefore = std::min((nBefore + nField + nFraction) * 60, kParseBound);
             nField = 0;
             nFraction = 0;
         } else if (c == '.') {
@@ -90,6 +99,6 @@ int32_t LSoundTime::Parse(const char* szText) {
             bNegative = true;
         }
     }
-    const int64_t nTotal = nBefore + nField + nFraction;
+    const int64_t nTotal = std::min<int64_t>(nBefore + nField + nFraction, INT32_MAX);
     return static_cast<int32_t>(bNegative ? -nTotal : nTotal);
 }

@@ -22,6 +22,7 @@ public:
 
     std::string Format(LSoundTimeFormat format) const;
     // Reads "h:mm:ss.fff" and shorter forms; other characters are ignored, "-" anywhere negates.
+    // A time beyond the 32-bit range gives the largest one of its sign.
     static int32_t Parse(const char* szText);
 
 private:

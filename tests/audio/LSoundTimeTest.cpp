@@ -69,6 +69,14 @@ TEST(LSoundTime, Parse) {
         {"  2 : 30 ", 150000},  // other characters are ignored
         {"1.5.5", 1550},        // only the first '.' switches to the fraction
         {"0:00-:05", -5000},    // a '-' anywhere negates
+        // Beyond 32 bits the time stays at the largest one, however many digits or fields.
+        {"596:31:23.647", INT32_MAX},
+        {"2147483.648", INT32_MAX},
+        {"-2147483.648", -INT32_MAX},
+        {"99999999999999999999", INT32_MAX},
+        {"-99999999999999999999.999", -INT32_MAX},
+        {"1:0:0:0:0:0:0:0:0:0:0:0", INT32_MAX},
+        {"99999999999999999999:59", INT32_MAX},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LSoundTime::Parse(c.szText), c.nMs) << c.szText;
