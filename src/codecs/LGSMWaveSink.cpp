@@ -33,16 +33,24 @@ LGSMWaveSink::LGSMWaveSink(const std::string& path, int32_t nRate) : LSoundSinkB
 }
 
 LGSMWaveSink::~LGSMWaveSink() {
-    if (!file.IsOpen()) {
-        return;
+    Finish();
+}
+
+bool LGSMWaveSink::Finish() {
+    if (!bFinished && file.IsOpen()) {
+        bFinished = true;
+        if (Error() == 0 && nPending > 0) {
+            std::fill(aPending + nPending, aPending + kBlockSamples, 0);
+            EncodePending();
+            Flush();
+        }
+        // Even after a failed write the header gets the sizes of what did reach the file.
+        if (!WriteWaveHeader(file, Format(SampleRate()), uDataBytes)) {
+            DebugTrace("LGSMWaveSink::Finish Unable to Write Header: %s", file.Path().c_str());
+            SetError(LSINK_ERROR_BAD);
+        }
     }
-    if (Error() == 0 && nPending > 0) {
-        std::fill(aPending + nPending, aPending + kBlockSamples, 0);
-        EncodePending();
-        Flush();
-    }
-    // Even after a failed write the header gets the sizes of what did reach the file.
-    WriteWaveHeader(file, Format(SampleRate()), uDataBytes);
+    return Error() == 0;
 }
 
 void LGSMWaveSink::Write(const int32_t* pSamples, int32_t nFrames) {

@@ -24,17 +24,26 @@ LSNKACMFile::LSNKACMFile(const std::string& path, const LWaveFormat& target)
     }
 }
 
+LSNKACMFile::~LSNKACMFile() {
+    Finish();
+}
+
 // After a failed write the header still gets the bytes that reached the file, so that a reader
 // does not take the file for one still being written.
-LSNKACMFile::~LSNKACMFile() {
-    if (!file.IsOpen()) {
-        return;
+bool LSNKACMFile::Finish() {
+    if (!bFinished && file.IsOpen()) {
+        bFinished = true;
+        if (Error() == 0) {
+            Encode(true);
+        }
+        const auto uDataBytes =
+            static_cast<uint32_t>(std::min<int64_t>(nDataBytes, kStreamingSize - 1));
+        if (!WriteWaveHeader(file, format, uDataBytes)) {
+            DebugTrace("LSNKACMFile::Finish unable to write header: %s", file.Path().c_str());
+            SetError(LSINK_ERROR_BAD);
+        }
     }
-    if (Error() == 0) {
-        Encode(true);
-    }
-    WriteWaveHeader(file, format,
-                    static_cast<uint32_t>(std::min<int64_t>(nDataBytes, kStreamingSize - 1)));
+    return Error() == 0;
 }
 
 void LSNKACMFile::Encode(bool bEnd) {

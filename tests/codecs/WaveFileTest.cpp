@@ -7,12 +7,14 @@
 #include "audio/LPRSourceToSink.h"
 #include "audio/LSinkConvertRate.h"
 #include "codecs/ByteOrder.h"
+#include "codecs/LGSMWaveSink.h"
 #include "codecs/LSNKACMFile.h"
 #include "codecs/LSRCACMWave.h"
 #include "codecs/LSRCPCMFile.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "codecs/TestFiles.h"
+#include "codecs/WaveHeader.h"
 #include "runtime/FileSizeLimit.h"
 
 namespace {
@@ -365,6 +367,52 @@ TEST(PcmSink, CopyOfWholeBlocksFailsWhenItsLastPageCannotBeWritten) {
         LSoundSourceRef pBack = LWaveFile::OpenSource(path);
         EXPECT_FALSE(pBack->IsStreaming());
         EXPECT_EQ(pBack->GetEndSample(), c.nFramesThere);
+    }
+}
+
+// An encoding sink holds back the input that does not fill a block, and writes it as a last
+// (shorter or padded) block only when it finishes. 17384 frames are two full copy blocks and
+// 1000 frames more; a file one byte too small for all of it fails the copy, and the header, final
+// before the sink goes, counts the blocks written before; a file with just room takes it all.
+TEST(EncodingSink, CopyFailsWhenItsLastBlockCannotBeWritten) {
+    struct Case {
+        const char* szName;
+        LWaveFormat format;
+        int64_t nFileBytes;         // header and every block
+        int64_t nDataBeforeFinish;  // the blocks filled by the copy's writes
+    } cases[] = {
+        // 46 header bytes, a byte per frame, written in 8192-frame pieces.
+        {"A-law", Suggested(WAVE_FORMAT_ALAW, 8), 46 + 17384, 2 * 8192},
+        // 48 header bytes, 256-byte blocks of 505 frames: 32 blocks while copying, then 2 and
+        // one of 214 frames in 112 bytes.
+        {"IMA ADPCM", Suggested(WAVE_FORMAT_IMA_ADPCM, 4), 48 + 34 * 256 + 112, 32 * 256},
+        // 78 header bytes, 256-byte blocks of 500 frames: 32 blocks while copying, then 2 and
+        // one of 384 frames in 198 bytes.
+        {"MS ADPCM", Suggested(WAVE_FORMAT_ADPCM, 4), 78 + 34 * 256 + 198, 32 * 256},
+        // 48 header bytes, 65-byte blocks of 320 frames: 54 while copying, then the padded 55th.
+        {"GSM 06.10", LGSMWaveSink::Format(8000), 48 + 55 * 65, 54 * 65},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        for (const bool bRoom : {false, true}) {
+            SCOPED_TRACE(std::string(c.szName) + (bRoom ? " with just room" : " a byte short"));
+            const std::string path = folder / "out.wav";
+            LSoundSinkRef pSink = LWaveFile::OpenSink(path, c.format);
+            const auto nFileLimit = static_cast<rlim_t>(c.nFileBytes - (bRoom ? 0 : 1));
+            const int nResult =
+                CopyWithFileLimit(MakeMemorySource(Ramp(17384, 3), 1, 8000), pSink, nFileLimit);
+            EXPECT_EQ(nResult, bRoom ? LPROCESS_SUCCEEDED : LPROCESS_FAILED);
+            EXPECT_EQ(int(pSink->Error()), bRoom ? 0 : LSINK_ERROR_BAD);
+            EXPECT_EQ(pSink->Finish(), bRoom);
+            LAudioFile file;
+            LWaveHeader header;
+            ASSERT_TRUE(file.Open(path, LAudioFile::ReadOnly) && ReadWaveHeader(file, header));
+            EXPECT_EQ(int64_t{header.uDataSize},
+                      bRoom ? c.nFileBytes - header.nDataStart : c.nDataBeforeFinish);
+            if (bRoom) {
+                EXPECT_EQ(file.Size(), c.nFileBytes);
+            }
+        }
     }
 }
 
