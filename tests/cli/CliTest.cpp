@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/CliCommand.h"
 #include "codecs/ByteOrder.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/TestFiles.h"
@@ -30,15 +31,8 @@ protected:
                                       " XDG_CONFIG_HOME=" + (folder / "config") + " " +
                                       ORVANTA_BINARY_DIR "/src/cli/orvanta-cli " + szArgs + " 2>" +
                                       err;
-        Result result;
-        FILE* pPipe = popen(szCommand.c_str(), "r");
-        char a[4096];
-        size_t n;
-        while ((n = fread(a, 1, sizeof a, pPipe)) > 0) {
-            result.szOut.append(a, n);
-        }
-        const int nStatus = pclose(pPipe);
-        result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        const CommandOutput output = RunCommandLine(szCommand);
+        Result result{output.nExit, output.szOut, ""};
         std::ifstream in(err);
         result.szErr.assign(std::istreambuf_iterator<char>(in), {});
         return result;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CliCommand.h"
 #include "codecs/LWaveFile.h"
 #include "loading/LProcessList.h"
 #include "loading/LoadList.h"
@@ -59,14 +60,7 @@ protected:
     }
     int Run(const std::vector<std::string>& words) { return ExitCode(Spawn(words)); }
     std::string Output(const std::string& szArgs) {
-        std::string szText;
-        FILE* pPipe = popen((std::string(kCli) + " " + szArgs + " 2>/dev/null").c_str(), "r");
-        char a[4096];
-        for (size_t n; (n = fread(a, 1, sizeof a, pPipe)) > 0;) {
-            szText.append(a, n);
-        }
-        pclose(pPipe);
-        return szText;
+        return RunCommandLine(std::string(kCli) + " " + szArgs + " 2>/dev/null").szOut;
     }
     std::string MakeWave(const std::string& szName, int nSeconds) {
         std::string szPath = DataFolder() + "/" + szName;

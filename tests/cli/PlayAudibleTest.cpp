@@ -13,6 +13,7 @@
 
 #include "audio/LSoundPlayer.h"
 #include "audio/LSoundSink.h"
+#include "cli/CliCommand.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "platform/SoundDevicePulse.h"
@@ -42,10 +43,7 @@ bool ReadUntilCount(int fd, char cCharacter, int nCount,
 
 constexpr int nRate = 16000;
 
-struct Result {
-    int nExit = -1;
-    std::string szOut;
-};
+using Result = CommandOutput;
 
 class PlayTest : public PulseSinkTest {
 protected:
@@ -57,18 +55,7 @@ protected:
                " XDG_CONFIG_HOME=" + Path("config") +
                " " ORVANTA_BINARY_DIR "/src/cli/orvanta-cli " + szArgs + " 2>&1";
     }
-    Result Run(const std::string& szArgs) const {
-        Result result;
-        FILE* pPipe = popen(CommandLine(szArgs).c_str(), "r");
-        char a[4096];
-        size_t n;
-        while ((n = fread(a, 1, sizeof a, pPipe)) > 0) {
-            result.szOut.append(a, n);
-        }
-        const int nStatus = pclose(pPipe);
-        result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        return result;
-    }
+    Result Run(const std::string& szArgs) const { return RunCommandLine(CommandLine(szArgs)); }
 
     std::string WriteWave(const std::string& szName, const std::vector<int16_t>& values) const {
         const std::string path = Path(szName);
