@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -65,6 +66,34 @@ bool ValidSequence(std::string_view text, size_t at, size_t length) {
     return !(lead == 0xF4 && second > 0x8F);
 }
 
+// Length of the valid UTF-8 sequence at text[at], 0 when none starts there.
+size_t ValidSequenceAt(std::string_view text, size_t at) {
+    const size_t length = SequenceLength(static_cast<uint8_t>(text[at]));
+    if (length == 0 || at + length > text.size() || !ValidSequence(text, at, length)) {
+        return 0;
+    }
+    return length;
+}
+
+char32_t DecodeSequence(std::string_view text, size_t at, size_t length) {
+    constexpr uint8_t kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = static_cast<uint8_t>(text[at]) & kLeadBits[length];
+    for (size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+    }
+    return code;
+}
+
+// The Windows-1252 byte of code, -1 for a code point the code page has no byte for.
+int Windows1252Byte(char32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+        return static_cast<int>(code);
+    }
+    const auto* const begin = std::begin(kWindows1252High);
+    const auto* const found = std::find(begin, std::end(kWindows1252High), code);
+    return found == std::end(kWindows1252High) ? -1 : static_cast<int>(0x80 + (found - begin));
+}
+
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -74,8 +103,8 @@ char LowerAscii(char c) {
 bool IsValidUtf8(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
-        const size_t length = SequenceLength(static_cast<uint8_t>(text[at]));
-        if (length == 0 || at + length > text.size() || !ValidSequence(text, at, length)) {
+        const size_t length = ValidSequenceAt(text, at);
+        if (length == 0) {
             return false;
         }
         at += length;
@@ -96,6 +125,36 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 std::string TextFromRecordBytes(std::string_view bytes) {
     return IsValidUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
+}
+
+bool Utf8ToWindows1252(std::string_view text, std::string& out) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = ValidSequenceAt(text, at);
+        const int byte = length == 0 ? -1 : Windows1252Byte(DecodeSequence(text, at, length));
+        if (byte < 0) {
+            return false;
+        }
+        bytes += static_cast<char>(byte);
+        at += length;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+std::string RecordBytesFromText(std::string_view text, size_t limit) {
+    const std::string utf8 = TextFromRecordBytes(text);
+    std::string bytes;
+    if (Utf8ToWindows1252(utf8, bytes)) {
+        bytes.resize(std::min(bytes.size(), limit));
+        // Windows-1252 bytes that happen to form UTF-8 (as "Ã©" does) would be read back as
+        // other letters.
+        if (TextFromRecordBytes(bytes) == Windows1252ToUtf8(bytes)) {
+            return bytes;
+        }
+    }
+    return CutUtf8(utf8, limit);
 }
 
 std::string CutUtf8(std::string_view text, size_t limit) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "dictation/RecordText.h"
 #include "loading/DctFile.h"
 #include "loading/LoadDCT.h"
 #include "runtime/FileHelpers.h"
@@ -18,6 +19,12 @@ constexpr size_t ATTACHMENTS_MAX = 255;
 constexpr int ATTACHMENT_OPEN_WAIT_MS = 200;
 constexpr int TRACK_OPEN_WAIT_MS = 100;
 
+// The typing pad ends the notes file with a zero byte; what follows the text goes as it is.
+std::string NotesBytes(const std::string& szFile) {
+    size_t uEnd = std::min(szFile.find('\0'), szFile.size());
+    return RecordBytesFromText(std::string_view(szFile).substr(0, uEnd)) + szFile.substr(uEnd);
+}
+
 DCTHead ReadHead(const std::string& szDatPath, int nTracks) {
     DCTHead head;
     head.uSenderId = uint32_t(SettingsReadInt(szDatPath, "file", "senderid", 0));
@@ -26,18 +33,18 @@ DCTHead ReadHead(const std::string& szDatPath, int nTracks) {
     head.details.uDate = uint32_t(SettingsReadInt(szDatPath, "file", "date", nNow));
     for (size_t i = 0; i < DCT_STRING_COUNT; i++) {
         std::string szText = SettingsReadString(szDatPath, "file", g_szDCTStringKeys[i]);
-        head.details.szStrings[i] = SettingsCutText(szText, DCT_SHORT_STRING_MAX);
+        head.details.szStrings[i] = RecordBytesFromText(szText, DCT_SHORT_STRING_MAX);
     }
     head.details.uPriority =
         uint8_t(SettingsReadInt(szDatPath, "file", "priority", DCT_DEFAULT_PRIORITY));
     std::string szBase = _ApplyNewFileExtension(szDatPath, "");
-    head.szNotes = FileReadAll(szBase + ".txt").value_or("");
+    head.szNotes = NotesBytes(FileReadAll(szBase + ".txt").value_or(""));
     size_t nAttachments = size_t(
         std::clamp<int>(SettingsCountGet(szDatPath, "attachments", ""), 0, int(ATTACHMENTS_MAX)));
     for (size_t i = 0; i < nAttachments; i++) {
         std::string szName = SettingsReadString(szDatPath, "attachments", std::to_string(i));
-        head.attachments.push_back(
-            {szName, DCTReadWholeFile(szBase + szName, ATTACHMENT_OPEN_WAIT_MS)});
+        head.attachments.push_back({RecordBytesFromText(szName, DCT_SHORT_STRING_MAX),
+                                    DCTReadWholeFile(szBase + szName, ATTACHMENT_OPEN_WAIT_MS)});
     }
     head.nTracks = uint32_t(nTracks);
     return head;

@@ -31,6 +31,75 @@ TEST(RecordText, Utf8IsKeptAndOtherBytesAreWindows1252) {
     }
 }
 
+TEST(RecordText, Windows1252HasABytePerLetterOfItsCodePageAndNoOther) {
+    const struct {
+        const char* label;
+        std::string text;
+        bool fits;
+        std::string bytes;
+    } cases[] = {
+        {"empty", "", true, ""},
+        {"ASCII", "Memo 12\r\n", true, "Memo 12\r\n"},
+        {"Latin-1", "Ren\xC3\xA9 \xC3\x84\xC3\x9F\xC3\xBF\xC2\xA0", true,
+         "Ren\xE9 \xC4\xDF\xFF\xA0"},
+        {"euro", "\xE2\x82\xAC", true, "\x80"},
+        {"low quote", "\xE2\x80\x9E", true, "\x84"},
+        {"trade mark", "\xE2\x84\xA2", true, "\x99"},
+        {"S caron, Y diaeresis", "\xC5\xA0\xC5\xB8", true, "\x8A\x9F"},
+        {"undefined byte's control", "\xC2\x81\xC2\x9D", true, "\x81\x9D"},
+        {"other C1 control", "a\xC2\x80", false, "unchanged"},
+        {"L stroke", "\xC5\x81owicz", false, "unchanged"},
+        {"emoji", "Call \xF0\x9F\x98\x80", false, "unchanged"},
+        {"Windows-1252 already", "Ren\xE9", false, "unchanged"},
+        {"cut sequence", "Ren\xC3", false, "unchanged"},
+        {"overlong", "\xC0\xAF", false, "unchanged"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(Utf8ToWindows1252(c.text, out), c.fits) << c.label;
+        EXPECT_EQ(out, c.bytes) << c.label;
+    }
+}
+
+TEST(RecordText, Windows1252IsTheReverseOfReadingIt) {
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte) {
+        everyByte += static_cast<char>(byte);
+    }
+    std::string out;
+    ASSERT_TRUE(Utf8ToWindows1252(Windows1252ToUtf8(everyByte), out));
+    EXPECT_EQ(out, everyByte);
+}
+
+TEST(RecordText, ContainerBytesAreWindows1252WhereTheyReadBackTheSame) {
+    const size_t whole = std::string::npos;
+    const struct {
+        const char* label;
+        std::string text;
+        size_t limit;
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", "Memo", whole, "Memo"},
+        {"Latin-1", "M\xC3\xBCller", whole, "M\xFCller"},
+        {"0x80-0x9F range", "\xE2\x80\x9EOffer\xE2\x80\x9C \xE2\x82\xAC", whole,
+         "\x84Offer\x93 \x80"},
+        {"letter outside", "M\xC3\xBCller \xC5\x81", whole, "M\xC3\xBCller \xC5\x81"},
+        {"emoji", "\xF0\x9F\x98\x80", whole, "\xF0\x9F\x98\x80"},
+        {"Windows-1252 bytes that form UTF-8", "\xC3\x83\xC2\xA9", whole, "\xC3\x83\xC2\xA9"},
+        {"Windows-1252 already", "\x84Zitat\x93 M\xFCller", whole, "\x84Zitat\x93 M\xFCller"},
+        {"cut Windows-1252", "abc\xC3\xA9\xC3\xA9", 4, "abc\xE9"},
+        {"cut before a letter outside", "ab\xC5\x81", 3, "ab"},
+        {"cut Windows-1252 already", "\xE9\xE9\xE9", 2, "\xE9\xE9"},
+        // "Ã©ÿ" is no UTF-8 in Windows-1252, but its first two bytes are: "é".
+        {"cut that would form UTF-8", "\xC3\x83\xC2\xA9\xC3\xBF", 2, "\xC3\x83"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordBytesFromText(c.text, c.limit), c.bytes) << c.label;
+        EXPECT_EQ(TextFromRecordBytes(RecordBytesFromText(c.text)), TextFromRecordBytes(c.text))
+            << c.label;
+    }
+}
+
 TEST(RecordText, CutNeverSplitsALetterAndCompareIgnoresCase) {
     EXPECT_EQ(CutUtf8("ab\xC3\xA9", 3), "ab");
     EXPECT_EQ(CutUtf8("ab\xC3\xA9", 4), "ab\xC3\xA9");

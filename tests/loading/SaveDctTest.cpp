@@ -6,6 +6,8 @@
 
 #include "DctFixtures.h"
 #include "audio/AudioTestSupport.h"
+#include "dictation/DictationRecord.h"
+#include "dictation/RecordText.h"
 #include "loading/DctFile.h"
 #include "loading/LoadDCT.h"
 #include "loading/SaveDCT.h"
@@ -98,6 +100,112 @@ TEST_F(SaveDctTest, SavedContainerLoadsBackWithTheSameRecordAndFiles) {
         EXPECT_EQ(audio.nChannels, int(c.nTracks));
         EXPECT_EQ(audio.samples.size(), 35000u * c.nTracks);
         EXPECT_EQ(audio.samples, ReadWave(szBase1 + ".wav").samples);
+    }
+}
+
+// Containers from Windows recorders carry their texts in Windows-1252. Notes that went through
+// the typing pad come back from it as UTF-8 with the pad's terminating zero.
+TEST_F(SaveDctTest, ReceivedWindows1252ContainerGoesBackUnchanged) {
+    struct Case {
+        const char* szLabel;
+        std::string szName;
+        std::string szSender;
+        std::string szAttachment;
+        std::string szNotes;
+        bool bTypedNotes;
+    };
+    const Case cases[] = {
+        {"Latin-1 letters", "Brief an M\xFCller", "Fran\xE7oise \xC5s", "caf\xE9.txt",
+         "Gr\xFC\xDF Gott\r\nZeile \xE9t\xE9", false},
+        {"the 0x80-0x9F range", "\x84Zitat\x93 \x80 50", "Firma\x99 \x8A\x9E \x81\x8D",
+         "\x96Notiz\x85.doc", "Bitte \x84schnell\x93 tippen, \x80 12", false},
+        {"notes typed on the pad", "Sch\xF6n", "Z\xFCrich \x8C", "\xC4nderung.rtf",
+         std::string("Gr\xFC\xDF Gott \x80\r\nzweite Zeile") + '\0', true},
+        {"longest name", std::string(252, 'x') + "\xE4\xF6\x80", "S", "a\xFF.txt", "", false},
+    };
+    TempFolder scratch;
+    const std::string szTrack = PcmWave(scratch / "t.wav", 8000, 1, 100);
+    int n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szLabel);
+        DCTHead head = SampleHead(0);
+        head.details.szStrings[0] = c.szName;
+        head.details.szStrings[1] = c.szSender;
+        head.szNotes = c.szNotes;
+        head.attachments = {{c.szAttachment, "content"}};
+        const std::vector<uint8_t> received = BuildContainer(head, {szTrack});
+        const std::string szDat = LoadRecord(received, n++);
+        const std::string szNotesPath = _ApplyNewFileExtension(szDat, ".txt");
+        if (c.bTypedNotes) {
+            ASSERT_TRUE(WriteNotes(szNotesPath, ReadNotes(szNotesPath)));
+        }
+        const std::vector<uint8_t> saved = Save(szDat);
+        EXPECT_EQ(std::string(saved.begin(), saved.end()),
+                  std::string(received.begin(), received.end()));
+    }
+}
+
+// A text that Windows-1252 cannot carry, or whose Windows-1252 bytes would read as other
+// letters, goes as UTF-8; each text is cut to 255 bytes on a letter's boundary.
+TEST_F(SaveDctTest, EachSavedTextLoadsBackAsTheRecordHeldIt) {
+    struct Case {
+        const char* szLabel;
+        std::string szText;
+        std::string szStored;       // each of the strings, cut to 255 bytes
+        std::string szStoredNotes;  // the notes, which have no such limit
+    };
+    const Case cases[] = {
+        {"ASCII", "Memo 12", "Memo 12", "Memo 12"},
+        {"Latin-1", "M\xC3\xBCller", "M\xFCller", "M\xFCller"},
+        {"euro and quotes", "\xE2\x80\x9EOffer\xE2\x80\x9C \xE2\x82\xAC 5\xE2\x84\xA2",
+         "\x84Offer\x93 \x80 5\x99", "\x84Offer\x93 \x80 5\x99"},
+        {"letter outside", "\xC5\x81ukasz M\xC3\xBCller", "\xC5\x81ukasz M\xC3\xBCller",
+         "\xC5\x81ukasz M\xC3\xBCller"},
+        {"emoji", "Call \xF0\x9F\x98\x80", "Call \xF0\x9F\x98\x80", "Call \xF0\x9F\x98\x80"},
+        {"reads as UTF-8", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},
+        {"cut Windows-1252", std::string(254, 'x') + "\xC3\xA9\xC3\xBC",
+         std::string(254, 'x') + "\xE9", std::string(254, 'x') + "\xE9\xFC"},
+        {"cut UTF-8", std::string(254, 'x') + "\xC5\x81", std::string(254, 'x'),
+         std::string(254, 'x') + "\xC5\x81"},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szLabel);
+        const std::string szDat = CurrentFolder() + "/0000001" + std::to_string(n) + ".dat";
+        const std::string szBase = _ApplyNewFileExtension(szDat, "");
+        SettingsWriteString(szDat, "file", "name", c.szText);
+        SettingsWriteString(szDat, "file", "address4", c.szText);
+        SettingsWriteString(szDat, "attachments", "0", c.szText.substr(0, 200));
+        SettingsWriteInt(szDat, "attachments", "count", 1);
+        WriteText(szBase + c.szText.substr(0, 200), "attached");
+        WriteNotes(szBase + ".txt", c.szText);
+        WriteText(szBase + ".wav", "RIFF wave bytes");
+
+        const std::vector<uint8_t> saved = Save(szDat);
+        DCTMemoryInput input(saved);
+        DCTPreamble preamble;
+        DCTLayout layout;
+        ASSERT_EQ(DCTReadPreamble(input, preamble), DCTError::None);
+        ASSERT_EQ(DCTReadLayout(input, preamble, layout), DCTError::None);
+        EXPECT_EQ(layout.details.szStrings[0], c.szStored);
+        EXPECT_EQ(layout.details.szStrings[10], c.szStored);
+        const std::string szNotes(
+            saved.begin() + long(layout.notes.uOffset),
+            saved.begin() + long(layout.notes.uOffset + layout.notes.uLength));
+        EXPECT_EQ(szNotes, c.szStoredNotes + '\0');
+        ASSERT_EQ(layout.attachments.size(), 1u);
+        EXPECT_EQ(layout.attachments[0].szDisplayName, c.szStored.substr(0, 200));
+
+        const std::string szBack = LoadRecord(saved, 1000 + n++);
+        const std::string szBackBase = _ApplyNewFileExtension(szBack, "");
+        const std::string szName = SettingsReadString(szBack, "file", "name");
+        EXPECT_EQ(szName, TextFromRecordBytes(c.szStored));
+        EXPECT_EQ(szName, c.szText.substr(0, szName.size()));
+        EXPECT_EQ(SettingsReadString(szBack, "file", "address4"), szName);
+        EXPECT_EQ(ReadNotes(szBackBase + ".txt"), c.szText);
+        const std::string szAttachment = SettingsReadString(szBack, "attachments", "0");
+        EXPECT_EQ(szAttachment, c.szText.substr(0, 200));
+        EXPECT_EQ(ReadText(szBackBase + szAttachment), "attached");
     }
 }
 
