@@ -39,7 +39,7 @@ public:
     void PlayArrivalSound(const std::string& wavPath) override;
 
     // Writes the record and its audio as a container file, in the "Saving file..." progress
-    // window; true when it succeeded.
+    // window; true when it succeeded. A failure is shown in a message box, a stop is not.
     bool SaveDictationFile(const std::string& containerPath, const std::string& datPath);
 
 private:

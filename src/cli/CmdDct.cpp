@@ -58,10 +58,9 @@ int RunSaveDct(int argc, char** argv) {
         CliError(std::string("cannot read the dictation record ") + argv[0]);
         return kExitUnusable;
     }
-    LOutputFile output(argv[1]);
+    // The packer replaces the file only with a complete container.
     LConsoleController controller("save-dct");
-    if (Process(controller, SaveDCTProcess{output.TempPath(), argv[0]}) != LPROCESS_SUCCEEDED ||
-        !output.Commit()) {
+    if (Process(controller, SaveDCTProcess{argv[1], argv[0]}) != LPROCESS_SUCCEEDED) {
         CliError(std::string("cannot write ") + argv[1]);
         return kExitUnusable;
     }

@@ -1,7 +1,13 @@
 #include "loading/SaveDCT.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "dictation/RecordText.h"
@@ -89,16 +95,62 @@ int WriteTrack(LProcessController& controller, DCTWriter& writer, const std::str
     return LPROCESS_SUCCEEDED;
 }
 
-}  // namespace
-
-int Process(LProcessController& controller, const SaveDCTProcess& save) {
-    controller.SetText("Saving file...", 0);
-    controller.SetText(save.szContainerPath, 1);
-    controller.SetProgress(0);
-    DCTFile container;
-    if (!container.Create(save.szContainerPath)) {
-        return LPROCESS_FAILED;
+// The container is written under a temporary name beside the target and takes the target's
+// name only once it is complete: a stop or a failure then leaves no broken container where the
+// user asked for one, and a file the user chose to replace stays as it was.
+class ContainerFile {
+public:
+    explicit ContainerFile(const std::string& szPath) : m_szPath(szPath) {
+        static std::atomic<unsigned> s_uCount{0};
+        m_szTemp = szPath + ".part" + std::to_string(getpid()) + "-" + std::to_string(++s_uCount);
     }
+    ~ContainerFile() {
+        if (!m_bCommitted) {
+            m_file.reset();
+            std::error_code error;
+            std::filesystem::remove(m_szTemp, error);
+        }
+    }
+    ContainerFile(const ContainerFile&) = delete;
+    ContainerFile& operator=(const ContainerFile&) = delete;
+
+    bool Create() { return m_file.emplace().Create(m_szTemp); }
+    DCTFile& File() { return *m_file; }
+    bool Commit() {
+        m_file.reset();
+        if (!SyncFile(m_szTemp)) {
+            return false;
+        }
+        std::error_code error;
+        std::filesystem::rename(m_szTemp, m_szPath, error);
+        m_bCommitted = !error;
+        return m_bCommitted;
+    }
+
+private:
+    // The data reaches the disk before the name does, so a crash cannot leave an empty file
+    // under the target's name.
+    static bool SyncFile(const std::string& szPath) {
+        int fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
+        bool bSynced = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return bSynced;
+    }
+
+    std::string m_szPath;
+    std::string m_szTemp;
+    std::optional<DCTFile> m_file;
+    bool m_bCommitted = false;
+};
+
+int Fail(LProcessController& controller, const std::string& szPath, const char* szReason) {
+    controller.SetError("Unable to save the file \"" + szPath + "\": " + szReason);
+    return LPROCESS_FAILED;
+}
+
+int WriteContainer(LProcessController& controller, DCTFile& container, const SaveDCTProcess& save) {
     int nTracksKept = SettingsReadInt(save.szDatPath, "file", "nowf", 0);
     int nTracks = std::clamp<int>(nTracksKept, 1, int(DCT_TRACKS_MAX));
     controller.SetProgress(0.01);
@@ -119,4 +171,25 @@ int Process(LProcessController& controller, const SaveDCTProcess& save) {
         }
     }
     return writer.Finish() ? LPROCESS_SUCCEEDED : LPROCESS_FAILED;
+}
+
+}  // namespace
+
+int Process(LProcessController& controller, const SaveDCTProcess& save) {
+    controller.SetText("Saving file...", 0);
+    controller.SetText(save.szContainerPath, 1);
+    controller.SetProgress(0);
+    ContainerFile container(save.szContainerPath);
+    if (!container.Create()) {
+        return Fail(controller, save.szContainerPath, "it cannot be created in that folder.");
+    }
+    int nResult = WriteContainer(controller, container.File(), save);
+    if (nResult == LPROCESS_FAILED) {
+        return Fail(controller, save.szContainerPath,
+                    "it could not be written in full. The disk may be full.");
+    }
+    if (nResult == LPROCESS_SUCCEEDED && !container.Commit()) {
+        return Fail(controller, save.szContainerPath, "it cannot replace what is at that path.");
+    }
+    return nResult;
 }

@@ -5,11 +5,14 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "AppTestMain.h"
 #include "app/FilesListWindowHost.h"
 #include "app/LDialog.h"
+#include "app/LProgressDialog.h"
 #include "app/TypingPad.h"
 #include "audio/FakeSoundDevice.h"
 #include "dictation/ListFixture.h"
@@ -34,6 +37,31 @@ RecordFixture Record(const std::string& base, const std::string& name, const std
     fixture.nWavFrames = 8000;
     return fixture;
 }
+
+// Watches the windows while a save runs: keeps the text of every message box and closes it, and
+// cancels the progress window at its first stop check when asked to.
+class SaveWatcher {
+public:
+    explicit SaveWatcher(bool bCancel) {
+        QObject::connect(&timer, &QTimer::timeout, [this, bCancel] {
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox && pBox->isVisible()) {
+                    messages.push_back(pBox->text().toStdString());
+                    pBox->done(QMessageBox::Ok);
+                }
+                auto* pProgress = qobject_cast<LProgressWindow*>(pWidget);
+                if (bCancel && pProgress && pProgress->isVisible()) {
+                    pProgress->reject();
+                }
+            }
+        });
+        timer.start(0);
+    }
+    std::vector<std::string> messages;
+
+private:
+    QTimer timer;
+};
 
 class FilesListViewTest : public listtest::ListTest {
 protected:
@@ -267,6 +295,35 @@ TEST_F(FilesListViewTest, SavedContainerCarriesTheRecord) {
     EXPECT_EQ(summary.szStrings[0], "Letter to Smith");
     EXPECT_EQ(summary.uNumber, 12u);
     EXPECT_EQ(summary.uDate, static_cast<uint32_t>(kDay));
+}
+
+// A save that fails says why in a message box; one the user stops says nothing. Neither touches
+// what stands at the chosen path.
+TEST_F(FilesListViewTest, FailedSaveIsShownAndStoppedSaveIsNot) {
+    InOtherProcess([&] { WriteRecord(Current(), Record("00000004", "Letter", "Carol", kDay)); });
+    const std::string earlier = (root / "earlier.dct").string();
+    listtest::WriteBytes(earlier, "earlier container");
+    const std::string folder = (root / "taken").string();
+    fs::create_directory(folder);
+    struct Case {
+        std::string target;
+        bool bCancel;
+        size_t nMessages;
+    };
+    const Case cases[] = {{folder, false, 1}, {earlier, true, 0}};
+    QWidget window;
+    FilesListWindowHost windowHost(&window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        SaveWatcher watcher(c.bCancel);
+        EXPECT_FALSE(windowHost.SaveDictationFile(c.target, Dat("00000004")));
+        EXPECT_EQ(watcher.messages.size(), c.nMessages);
+        for (const std::string& message : watcher.messages) {
+            EXPECT_NE(message.find(c.target), std::string::npos) << message;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(listtest::ReadBytes(earlier), "earlier container");
 }
 
 }  // namespace

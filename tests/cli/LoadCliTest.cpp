@@ -103,6 +103,23 @@ TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
     EXPECT_TRUE(szPlayable.ends_with(ReadText(szWave).substr(44)));
 }
 
+// A disk that fills up during save-dct leaves the file already at the target as it was.
+TEST_F(LoadCli, SaveDctOnAFullDiskKeepsTheEarlierFile) {
+    ASSERT_EQ(Run({"load", MakeWave("a.wav", 1)}), 0);
+    const std::string szFolder = env.data() + "/out";
+    fs::create_directory(szFolder);
+    const std::string szDct = szFolder + "/a.dct";
+    WriteText(szDct, "earlier");
+    const CommandOutput result =
+        RunCommandLine("trap '' XFSZ; ulimit -f 8; " + std::string(kCli) + " save-dct " +
+                       CurrentFolder() + "/00000001.dat " + szDct + " 2>&1");
+    EXPECT_EQ(result.nExit, 1);
+    EXPECT_NE(result.szOut.find("orvanta-cli: cannot write " + szDct + "\n"), std::string::npos)
+        << result.szOut;
+    EXPECT_EQ(ReadText(szDct), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(szFolder), fs::directory_iterator()), 1);
+}
+
 // The record of an earlier version does not answer for a version that cannot be loaded.
 TEST_F(LoadCli, ANewVersionThatCannotBeLoadedIsReportedAsNotLoaded) {
     std::string szWave = MakeWave("broken.wav", 1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "loading/SaveDCT.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/FilePaths.h"
+#include "runtime/FileSizeLimit.h"
 #include "runtime/RegistryStore.h"
 #include "runtime/Settings.h"
 
@@ -52,6 +55,16 @@ protected:
         IniText record = SettingsLoad(szDatPath);
         record.DeleteKey("file", "loadfile");
         return record.Text();
+    }
+
+    // What a folder holds, so that a temporary file left behind shows.
+    static std::vector<std::string> Names(const std::string& szFolder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(szFolder)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     DataFolderEnv env;
@@ -229,15 +242,69 @@ TEST_F(SaveDctTest, RecordFromAPlainAudioFileSavesItsWavAsVersion0) {
     EXPECT_EQ(szTrack, "RIFF wave bytes");
 }
 
-TEST_F(SaveDctTest, StopBetweenBlocksLeavesThePartialContainer) {
+// The container takes the target's name only when it is complete: a stop or a failure leaves a
+// file the user chose to replace as it was, and nothing else beside it.
+TEST_F(SaveDctTest, OnlyACompleteContainerReplacesTheTarget) {
     TempFolder scratch;
     std::string szTrack = PcmWave(scratch / "long.wav", 8000, 1, 50000);
     std::string szDat = LoadRecord(BuildContainer(SampleHead(1), {szTrack}), 1);
-    controller.nStopAfter = 1;
-    std::string szOut = env.data() + "/partial.dct";
-    EXPECT_EQ(Process(controller, SaveDCTProcess{szOut, szDat}), LPROCESS_STOPPED);
-    EXPECT_TRUE(fs::exists(szOut));
-    EXPECT_LT(fs::file_size(szOut), 100000u);
+    const std::string szEarlier = "an earlier container the user chose to overwrite";
+    struct Case {
+        const char* szName;
+        int nStopAfter;
+        rlim_t nFileLimit;  // 0: no limit
+        int nResult;
+    };
+    const Case cases[] = {
+        {"stopped", 1, 0, LPROCESS_STOPPED},
+        {"disk full", -1, 20000, LPROCESS_FAILED},
+        {"complete", -1, 0, LPROCESS_SUCCEEDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        TempFolder out;
+        std::string szOut = out / "saved.dct";
+        WriteText(szOut, szEarlier);
+        TestController stopper;
+        stopper.nStopAfter = c.nStopAfter;
+        std::optional<FileSizeLimit> limit;
+        if (c.nFileLimit > 0) {
+            limit.emplace(c.nFileLimit);
+        }
+        int nResult = Process(stopper, SaveDCTProcess{szOut, szDat});
+        limit.reset();
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(stopper.errors.size(), c.nResult == LPROCESS_FAILED ? 1u : 0u);
+        EXPECT_EQ(Names(out.path()), std::vector<std::string>{"saved.dct"});
+        if (c.nResult == LPROCESS_SUCCEEDED) {
+            DCTHeaderSummary summary;
+            EXPECT_TRUE(DCTLoadHeader(szOut, summary));
+            EXPECT_GT(fs::file_size(szOut), szTrack.size());
+        } else {
+            EXPECT_TRUE(ReadText(szOut) == szEarlier);  // not the bytes: a broken copy is large
+        }
+    }
+}
+
+// Every failure says why, with the path the user chose, in the controller's error.
+TEST_F(SaveDctTest, FailureIsReportedWithThePath) {
+    TempFolder scratch;
+    std::string szTrack = PcmWave(env.data() + "/short.wav", 8000, 1, 100);
+    std::string szDat = LoadRecord(BuildContainer(SampleHead(1), {szTrack}), 1);
+    fs::create_directory(scratch / "taken");
+    const std::string paths[] = {
+        env.data() + "/no/such/folder/x.dct",  // cannot be created
+        scratch / "taken",                     // a folder stands at the target
+    };
+    for (const std::string& szOut : paths) {
+        SCOPED_TRACE(szOut);
+        TestController reporter;
+        EXPECT_EQ(Process(reporter, SaveDCTProcess{szOut, szDat}), LPROCESS_FAILED);
+        ASSERT_EQ(reporter.errors.size(), 1u);
+        EXPECT_NE(reporter.errors[0].find(szOut), std::string::npos) << reporter.errors[0];
+    }
+    EXPECT_TRUE(fs::is_directory(scratch / "taken"));
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"taken"});
 }
 
 TEST_F(SaveDctTest, UncreatableContainerFails) {
