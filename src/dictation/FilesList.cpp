@@ -347,6 +347,8 @@ void FilesList::CmFileSave() {
         return;
     }
     StopPlayback();
+    // The container carries the notes file; what was just typed belongs in it.
+    SaveNotes();
     host.SaveDictationAs(current);
 }
 

@@ -388,9 +388,12 @@ TEST_F(FilesListTest, SaveAsOnlyWithACurrentDictation) {
     WriteThree();
     list->SetupFilesList();
     player.bPlaying = true;
+    // What was typed just before belongs in the saved container.
+    host.szNotes = "typed just before saving";
     list->CmFileSave();
     ASSERT_EQ(host.saved.size(), 1u);
     EXPECT_EQ(host.saved[0].szDat, Dat("00000002"));
+    EXPECT_EQ(host.savedNotes[0], std::string("typed just before saving\0", 25));
     EXPECT_FALSE(player.bPlaying);
 }
 

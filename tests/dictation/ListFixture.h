@@ -106,6 +106,7 @@ public:
     bool bDispatchOk = true;
     std::vector<DispatchRequest> dispatched;
     std::vector<CurrentDictation> saved;
+    std::vector<std::string> savedNotes;  // the notes file as each save found it
     std::vector<std::string> sounds;
     int nBroughtToFront = 0;
     int nFocus = 0;
@@ -125,7 +126,10 @@ public:
         dispatched.push_back(request);
         return bDispatchOk;
     }
-    void SaveDictationAs(const CurrentDictation& dictation) override { saved.push_back(dictation); }
+    void SaveDictationAs(const CurrentDictation& dictation) override {
+        saved.push_back(dictation);
+        savedNotes.push_back(ReadBytes(fs::path(dictation.szDat).replace_extension(".txt")));
+    }
     void PlayArrivalSound(const std::string& wavPath) override { sounds.push_back(wavPath); }
 };
 
