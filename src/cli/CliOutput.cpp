@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <thread>
 
@@ -53,25 +52,6 @@ int LConsoleController::WaitForHandle(int, int milliseconds) {
 
 void LConsoleController::SetError(const std::string& text) {
     CliError(text);
-}
-
-LOutputFile::LOutputFile(std::string path) : szPath(std::move(path)) {
-    std::random_device random;
-    szTemp = szPath + ".part" + std::to_string(random() % 1000000);
-}
-
-LOutputFile::~LOutputFile() {
-    if (!bCommitted) {
-        std::error_code error;
-        std::filesystem::remove(szTemp, error);
-    }
-}
-
-bool LOutputFile::Commit() {
-    std::error_code error;
-    std::filesystem::rename(szTemp, szPath, error);
-    bCommitted = !error;
-    return bCommitted;
 }
 
 std::string SourceErrorText(int nError) {

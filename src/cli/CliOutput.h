@@ -24,22 +24,6 @@ private:
     int nShownPercent = -1;
 };
 
-// A file that appears under its name only when it is complete: written under a temporary name
-// beside it, renamed by Commit, removed when not committed.
-class LOutputFile {
-public:
-    explicit LOutputFile(std::string szPath);
-    ~LOutputFile();
-
-    const std::string& TempPath() const { return szTemp; }
-    bool Commit();
-
-private:
-    std::string szPath;
-    std::string szTemp;
-    bool bCommitted = false;
-};
-
 // One line "orvanta-cli: text" on standard error.
 void CliError(const std::string& text);
 

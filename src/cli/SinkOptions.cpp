@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "codecs/LSNKPCMFile.h"
 #include "codecs/LWaveFile.h"
+#include "runtime/LReplacementFile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string TooLongAt(int64_t nFrames, int32_t nFromRate, const WaveShape& shape
 // The file appears under its name only once the copy has succeeded.
 int CopyInto(const std::string& output, LSoundSourceRef pSource, const WaveShape& shape, int nBits,
              const std::string& szWhat) {
-    LOutputFile file(output);
+    LReplacementFile file(output);
     LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(file.TempPath(), static_cast<int32_t>(shape.nRate),
                                                  0, nBits, static_cast<int>(shape.nChannels));
     if (!pSink || pSink->Error() != 0) {
@@ -68,7 +69,7 @@ int CopyInto(const std::string& output, LSoundSourceRef pSource, const WaveShape
         return kExitUnusable;
     }
     controller.SetProgress(1.0);
-    if (!file.Commit()) {
+    if (!file.Commit(false)) {
         CliError(output + " cannot be written");
         return kExitUnusable;
     }

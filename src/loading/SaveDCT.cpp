@@ -1,12 +1,7 @@
 #include "loading/SaveDCT.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -15,6 +10,7 @@
 #include "loading/LoadDCT.h"
 #include "runtime/FileHelpers.h"
 #include "runtime/FilePaths.h"
+#include "runtime/LReplacementFile.h"
 #include "runtime/RegistryStore.h"
 #include "runtime/Settings.h"
 
@@ -95,54 +91,21 @@ int WriteTrack(LProcessController& controller, DCTWriter& writer, const std::str
     return LPROCESS_SUCCEEDED;
 }
 
-// The container is written under a temporary name beside the target and takes the target's
-// name only once it is complete: a stop or a failure then leaves no broken container where the
-// user asked for one, and a file the user chose to replace stays as it was.
+// The container takes the target's name only once it is complete.
 class ContainerFile {
 public:
-    explicit ContainerFile(const std::string& szPath) : m_szPath(szPath) {
-        static std::atomic<unsigned> s_uCount{0};
-        m_szTemp = szPath + ".part" + std::to_string(getpid()) + "-" + std::to_string(++s_uCount);
-    }
-    ~ContainerFile() {
-        if (!m_bCommitted) {
-            m_file.reset();
-            std::error_code error;
-            std::filesystem::remove(m_szTemp, error);
-        }
-    }
-    ContainerFile(const ContainerFile&) = delete;
-    ContainerFile& operator=(const ContainerFile&) = delete;
+    explicit ContainerFile(const std::string& szPath) : m_replacement(szPath) {}
 
-    bool Create() { return m_file.emplace().Create(m_szTemp); }
+    bool Create() { return m_file.emplace().Create(m_replacement.TempPath()); }
     DCTFile& File() { return *m_file; }
     bool Commit() {
         m_file.reset();
-        if (!SyncFile(m_szTemp)) {
-            return false;
-        }
-        std::error_code error;
-        std::filesystem::rename(m_szTemp, m_szPath, error);
-        m_bCommitted = !error;
-        return m_bCommitted;
+        return m_replacement.Commit(true);
     }
 
 private:
-    // The data reaches the disk before the name does, so a crash cannot leave an empty file
-    // under the target's name.
-    static bool SyncFile(const std::string& szPath) {
-        int fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
-        bool bSynced = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) {
-            close(fd);
-        }
-        return bSynced;
-    }
-
-    std::string m_szPath;
-    std::string m_szTemp;
-    std::optional<DCTFile> m_file;
-    bool m_bCommitted = false;
+    LReplacementFile m_replacement;
+    std::optional<DCTFile> m_file;  // closed before the replacement removes an unfinished file
 };
 
 int Fail(LProcessController& controller, const std::string& szPath, const char* szReason) {
