@@ -31,20 +31,21 @@ function(orvanta_test_program program label serial sources)
         PROPERTIES LABELS ${label} RUN_SERIAL ${serial} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# Every .cpp file in tests/<name> goes into tests_<name>, except the *AudibleTest.cpp files: they
-# play through a real sound server and listen to what it heard, and go into tests_<name>_audible,
-# whose tests run one at a time. On a small machine a neighbouring test's load stalls the server
-# until it drops audio, which these tests would rightly take for a fault.
+# Every .cpp file in tests/<name> goes into tests_<name>, except the *LiveTest.cpp files: they
+# measure what a real server (the sound server, an X server) did and when, and go into
+# tests_<name>_live, whose tests run one at a time. On a small machine a neighbouring test's
+# load stalls the server until it drops audio or key repeats, which these tests would rightly
+# take for a fault.
 function(orvanta_tests name)
     file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
-    set(audible_sources ${sources})
-    list(FILTER audible_sources INCLUDE REGEX "AudibleTest\\.cpp$")
-    list(FILTER sources EXCLUDE REGEX "AudibleTest\\.cpp$")
+    set(live_sources ${sources})
+    list(FILTER live_sources INCLUDE REGEX "LiveTest\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "LiveTest\\.cpp$")
     if(name STREQUAL "app")
         set(label gui)
     else()
         set(label core)
     endif()
     orvanta_test_program(tests_${name} ${label} FALSE "${sources}" ${ARGN})
-    orvanta_test_program(tests_${name}_audible ${label} TRUE "${audible_sources}" ${ARGN})
+    orvanta_test_program(tests_${name}_live ${label} TRUE "${live_sources}" ${ARGN})
 endfunction()

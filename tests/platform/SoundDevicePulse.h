@@ -220,6 +220,7 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
 // rate, noise) would not be found.
 struct HeardPieces {
     static constexpr long nResamplerShift = 40;
+    static constexpr long nLongestStall = 3200;  // 200 ms
     int nPieces = 0;
     int nFound = 0;           // pieces found with a correlation above 0.9
     long nEarliestShift = 0;  // of a found piece against its place after the stalls before it;
@@ -255,7 +256,8 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
         const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
         const long iPlace = iOnset + iPiece + nDelay;
-        const SignalMatch match = FindSignalBetween(recording, piece, iPlace - 400, iPlace + 3200);
+        const SignalMatch match =
+            FindSignalBetween(recording, piece, iPlace - 400, iPlace + HeardPieces::nLongestStall);
         ++heard.nPieces;
         if (match.dCorrelation <= 0.9) {
             continue;
@@ -272,11 +274,20 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     return heard;
 }
 
-// Ends the recording once the signal has come through, or after five seconds: the null sink may
-// deliver late on a busy machine. Answers what it holds.
+// Ends the recording a second (at 16 kHz) past where the signal would end, begun at its onset,
+// so that the stalls on the way are in it; or after twenty seconds: the null sink may deliver late
+// on a busy machine. Only the recording's length is watched while it runs, so the waiting costs
+// the busy machine next to nothing. Answers what it holds.
 inline std::vector<int16_t> StopOnceHeard(MonitorRecording& recording,
                                           const std::vector<int16_t>& signal) {
-    for (int i = 0; i < 50 && !HearPieces(recording.Samples(), signal).Intact(); ++i) {
+    auto reachedTheEnd = [&] {
+        const std::vector<int16_t> samples = recording.Samples();
+        const long iOnset = SignalOnset(samples, 0);
+        const long iEnd = iOnset + static_cast<long>(signal.size()) + 16000;
+        return iOnset < static_cast<long>(samples.size()) &&
+               static_cast<long>(samples.size()) >= iEnd;
+    };
+    for (int i = 0; i < 200 && !reachedTheEnd(); ++i) {
         usleep(100000);
     }
     return recording.Stop();

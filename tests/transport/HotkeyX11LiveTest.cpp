@@ -35,6 +35,14 @@ struct TimedAction {
     std::string szAction;
 };
 
+std::string Describe(const std::vector<TimedAction>& timed) {
+    std::string szText;
+    for (const TimedAction& action : timed) {
+        szText += std::to_string(action.nMs) + " ms " + action.szAction + "; ";
+    }
+    return szText;
+}
+
 // The main window's part: the default hotkeys grabbed on a private X server, their presses and
 // timer 3 run through the dispatcher into a recorder.
 class HotkeyX11Test : public ::testing::Test {
@@ -100,7 +108,7 @@ TEST_F(HotkeyX11Test, F9PlaysWhileAnotherWindowHasTheFocus) {
     FocusAnotherWindow();
     ASSERT_TRUE(server.XDoTool({"key", "F9"}));
     const std::vector<TimedAction> timed = Loop(std::chrono::milliseconds(300));
-    ASSERT_EQ(timed.size(), 1u);
+    ASSERT_EQ(timed.size(), 1u) << Describe(timed);
     EXPECT_EQ(timed[0].szAction, "play");
     EXPECT_EQ(dispatcher->HeldCommand(), -1);
 }
@@ -110,15 +118,15 @@ TEST_F(HotkeyX11Test, HoldingF7RewindsUntilShortlyAfterItIsLetGo) {
     TestProcess hold(server.OnDisplay({"xdotool", "keydown", "F7", "sleep", "1.5", "keyup", "F7"}));
     // xdotool may start late on a busy machine: the loop waits for both actions.
     const std::vector<TimedAction> timed = Loop(std::chrono::seconds(30), 2);
-    ASSERT_EQ(timed.size(), 2u);
+    ASSERT_EQ(timed.size(), 2u) << Describe(timed);
     EXPECT_EQ(timed[0].szAction, "rewind down");
     EXPECT_EQ(timed[1].szAction, "rewind up");
     // Held for 1.5 s: the repeats keep the rewind going past the first 650 ms, and the release
     // comes shortly after the key is let go (250 ms after the last repeat, plus the slack of a
     // busy machine), not only when the program ends.
     const long nHeld = timed[1].nMs - timed[0].nMs;
-    EXPECT_GE(nHeld, 1400);
-    EXPECT_LE(nHeld, 1500 + 250 + 1500);
+    EXPECT_GE(nHeld, 1400) << Describe(timed);
+    EXPECT_LE(nHeld, 1500 + 250 + 1500) << Describe(timed);
     EXPECT_TRUE(hold.Wait());
 }
 
