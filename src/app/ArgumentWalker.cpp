@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "runtime/DebugLog.h"
 
@@ -15,8 +16,39 @@ bool SameOption(const std::string& szArgument, const char* szOption) {
 }
 
 const char* const kLoadFileOptions[] = {"-donefile", "-dispatchfile", "-deletefile", "-selectfile"};
+const char* const kFlagOptions[] = {"/install", "-back",     "-front", "-exit",
+                                    "-done",    "-dispatch", "-delete"};
+
+bool IsLoadFileOption(const std::string& szArgument) {
+    return std::any_of(std::begin(kLoadFileOptions), std::end(kLoadFileOptions),
+                       [&](const char* szOption) { return SameOption(szArgument, szOption); });
+}
+
+bool IsFlagOption(const std::string& szArgument) {
+    return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
+                       [&](const char* szOption) { return SameOption(szArgument, szOption); });
+}
 
 }  // namespace
+
+std::vector<std::string> AbsoluteArgumentPaths(const std::vector<std::string>& arguments,
+                                               const std::string& szStartFolder) {
+    std::vector<std::string> result(arguments);
+    // Read as the walk reads them: the word after a path option is its path, even when it looks
+    // like an option; any other word that is no option is a file to load.
+    for (size_t i = 1; i < result.size(); ++i) {
+        if (IsLoadFileOption(result[i]) && i + 1 < result.size()) {
+            ++i;
+        } else if (IsFlagOption(result[i]) || IsLoadFileOption(result[i])) {
+            continue;
+        }
+        const std::filesystem::path path(result[i]);
+        if (!path.empty() && path.is_relative()) {
+            result[i] = (std::filesystem::path(szStartFolder) / path).string();
+        }
+    }
+    return result;
+}
 
 void ArgumentWalker::Walk(const std::vector<std::string>& arguments, bool bBringToFront) {
     bool bFront = true;

@@ -24,6 +24,12 @@ public:
     virtual void BringToFront() = 0;
 };
 
+// The argument vector with every file it names made absolute against szStartFolder, the folder
+// the program was started from; options and absolute paths stay as they are. The program changes
+// folder before it works the arguments off, and a running copy has a folder of its own.
+std::vector<std::string> AbsoluteArgumentPaths(const std::vector<std::string>& arguments,
+                                               const std::string& szStartFolder);
+
 // Interprets one start's argument vector (index 0, the program's path, is skipped). Option
 // names compare without regard to case; anything that is no option is a file to load.
 class ArgumentWalker {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ArgumentWalker.h"
 #include "app/MainDialog.h"
 #include "app/QtQueuedNotifyDispatcher.h"
 #include "platform/SingleInstance.h"
@@ -30,8 +31,10 @@ std::filesystem::path ExecutableFolder(const char* szArgument0) {
 // command line and ends; the first start runs the main window, which releases the lock once its
 // own arguments are worked off. Every path answers 0.
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
     std::error_code error;
+    const std::filesystem::path startFolder = std::filesystem::current_path(error);
+    std::vector<std::string> arguments =
+        AbsoluteArgumentPaths(std::vector<std::string>(argv, argv + argc), startFolder.string());
     std::filesystem::current_path(ExecutableFolder(argv[0]), error);
 
     const std::string szDataFolder = DataFolder();

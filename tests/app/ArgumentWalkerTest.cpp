@@ -70,4 +70,34 @@ TEST(ArgumentWalker, OptionTable) {
     }
 }
 
+struct AbsoluteCase {
+    std::vector<std::string> arguments;  // without the program's path
+    std::vector<std::string> expected;
+};
+
+TEST(ArgumentWalker, RelativePathsBecomeAbsoluteAgainstTheStartFolder) {
+    const AbsoluteCase cases[] = {
+        {{"memo.dct"}, {"/home/u/dl/memo.dct"}},
+        {{"sub/memo.dct", "../x.wav"}, {"/home/u/dl/sub/memo.dct", "/home/u/dl/../x.wav"}},
+        {{"/tmp/a.dct"}, {"/tmp/a.dct"}},
+        {{"-back", "-FRONT", "-exit", "-done", "-dispatch", "-delete", "/install"},
+         {"-back", "-FRONT", "-exit", "-done", "-dispatch", "-delete", "/install"}},
+        {{"-donefile", "memo.dct"}, {"-donefile", "/home/u/dl/memo.dct"}},
+        {{"-SelectFile", "/known", "-deletefile", "a.mp3"},
+         {"-SelectFile", "/known", "-deletefile", "/home/u/dl/a.mp3"}},
+        // The walk reads the word after a path option as its path.
+        {{"-dispatchfile", "-back"}, {"-dispatchfile", "/home/u/dl/-back"}},
+        {{"-front", "-selectfile"}, {"-front", "-selectfile"}},
+        {{"-donefilex"}, {"/home/u/dl/-donefilex"}},
+        {{""}, {""}},
+    };
+    for (const AbsoluteCase& c : cases) {
+        std::vector<std::string> arguments{"orvanta"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> expected{"orvanta"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(AbsoluteArgumentPaths(arguments, "/home/u/dl"), expected) << arguments[1];
+    }
+}
+
 }  // namespace

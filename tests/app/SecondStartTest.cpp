@@ -43,7 +43,7 @@ protected:
         fs::remove_all(root);
     }
 
-    QProcess& Start(const QStringList& arguments) {
+    QProcess& Start(const QStringList& arguments, const fs::path& workingFolder = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ORVANTA_DATA_DIR", QString::fromStdString((root / "data").string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
@@ -52,6 +52,7 @@ protected:
         auto pProcess = std::make_unique<QProcess>();
         pProcess->setProcessEnvironment(environment);
         pProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pProcess->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
         pProcess->start(QStringLiteral(ORVANTA_BINARY_DIR "/src/app/orvanta"), arguments);
         EXPECT_TRUE(pProcess->waitForStarted(kGenerousMs));
         processes.push_back(std::move(pProcess));
@@ -59,8 +60,8 @@ protected:
     }
 
     // Runs a second start to its end and answers its exit code.
-    int RunSecond(const QStringList& arguments) {
-        QProcess& second = Start(arguments);
+    int RunSecond(const QStringList& arguments, const fs::path& workingFolder = {}) {
+        QProcess& second = Start(arguments, workingFolder);
         EXPECT_TRUE(second.waitForFinished(kGenerousMs));
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
@@ -154,6 +155,18 @@ TEST_F(SecondStartTest, DeleteFileWithAnUnknownPathDeletesNothing) {
     EXPECT_EQ(FilesIn("Current"),
               (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
     EXPECT_TRUE(FilesIn("Done").empty());
+    EndFirst(first);
+}
+
+// The path is the one the user typed in the folder the second start ran in.
+TEST_F(SecondStartTest, RelativePathOfASecondStartNamesAFileInItsFolder) {
+    fs::create_directories(root / "in");
+    AddDictation("00000001", (root / "in" / "memo.dct").string());
+    QProcess& first = StartFirst();
+    EXPECT_EQ(RunSecond({"-donefile", "memo.dct"}, root / "in"), 0);
+    EXPECT_TRUE(FilesIn("Current").empty());
+    EXPECT_EQ(FilesIn("Done"),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
     EndFirst(first);
 }
 
