@@ -5,10 +5,12 @@
 #include <strings.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "app/LRawSettingsDialog.h"
 #include "loading/LoadDCT.h"
 #include "loading/LoadListItem.h"
-#include "runtime/FilePaths.h"
 #include "runtime/RegistryStore.h"
 
 namespace fs = std::filesystem;
@@ -291,6 +292,7 @@ void LoadFileDlg::CmLoad() {
     StoreRecentLoadFolder(szFolder);
     const bool bDeleteOriginal = pDelete->isChecked();
     bool bAskedRaw = false;
+    std::vector<std::string> refused;
     for (int i = 0; i < pList->topLevelItemCount(); i++) {
         QTreeWidgetItem* pItem = pList->topLevelItem(i);
         if (!pItem->isSelected()) {
@@ -301,9 +303,29 @@ void LoadFileDlg::CmLoad() {
             bAskedRaw = true;
             AskRawSettings();
         }
-        queue(FilePathCat(szFolder, szName), bDeleteOriginal);
+        // Not cut to the request's length: a cut path would name another file.
+        const std::string szPath = (fs::path(szFolder) / szName).string();
+        if (!queue(szPath, bDeleteOriginal)) {
+            refused.push_back(szPath);
+        }
     }
+    ShowRefusals(refused);
     accept();
+}
+
+void LoadFileDlg::ShowRefusals(const std::vector<std::string>& refused) {
+    if (refused.empty()) {
+        return;
+    }
+    QString szText = QStringLiteral("These files could not be queued for loading:");
+    for (const std::string& szPath : refused) {
+        const char* szReason = LoadPathRefusal(szPath);
+        szText += QStringLiteral("\n\n") + QFile::decodeName(szPath.c_str()) +
+                  QStringLiteral(": ") +
+                  (szReason ? QString::fromUtf8(szReason)
+                            : QStringLiteral("the load list could not be written"));
+    }
+    QMessageBox::warning(this, QStringLiteral("Orvanta"), szText);
 }
 
 void LoadFileDlg::done(int nResult) {

@@ -48,7 +48,8 @@ public:
         kIdLoad = 1,
         kIdCancel = 2
     };
-    using QueueFn = std::function<void(const std::string& szPath, bool bDeleteOriginal)>;
+    // False when the file could not be queued.
+    using QueueFn = std::function<bool(const std::string& szPath, bool bDeleteOriginal)>;
 
     LoadFileDlg(QWidget* pParent, bool bDeleteOriginal, QueueFn queue);
 
@@ -65,6 +66,8 @@ protected:
 
 private:
     void CmLoad();
+    // One message for the files that could not be queued, each with the reason.
+    void ShowRefusals(const std::vector<std::string>& refused);
     void ShowRows();
     void EvHeaderClicked(int iColumn);
     void EnableLoad();

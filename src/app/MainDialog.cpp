@@ -567,7 +567,7 @@ void MainDialog::QueueLoad(const std::string& path) {
 
 void MainDialog::CmFileLoad(bool bDeleteOriginal) {
     LoadFileDlg dialog(this, bDeleteOriginal, [this](const std::string& path, bool bDelete) {
-        pSubsystems->QueueLoad(path, bDelete);
+        return pSubsystems->QueueLoad(path, bDelete);
     });
     dialog.exec();
 }

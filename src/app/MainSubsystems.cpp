@@ -3,10 +3,12 @@
 #include "loading/LoadList.h"
 #include "runtime/DebugLog.h"
 
-void MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
+bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
     if (!TheLoadList().AddFile(path, bDeleteOriginal)) {
         DebugTrace("MainSubsystems::QueueLoad not queued %s", path.c_str());
+        return false;
     }
+    return true;
 }
 
 void MainSubsystems::StartWorkers() {

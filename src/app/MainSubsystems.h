@@ -10,8 +10,8 @@ class MainSubsystems {
 public:
     virtual ~MainSubsystems() = default;
 
-    // Adds a load request to the persistent load list.
-    virtual void QueueLoad(const std::string& path, bool bDeleteOriginal);
+    // Adds a load request to the persistent load list; false when it was not added.
+    virtual bool QueueLoad(const std::string& path, bool bDeleteOriginal);
 
     // At main-window initialisation: the load and speech-recognition lists resume their work.
     virtual void StartWorkers();

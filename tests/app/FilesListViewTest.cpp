@@ -5,11 +5,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include "AppTestMain.h"
+#include "MessageBoxRecorder.h"
 #include "app/FilesListWindowHost.h"
 #include "app/LDialog.h"
 #include "app/LProgressDialog.h"
@@ -38,29 +37,17 @@ RecordFixture Record(const std::string& base, const std::string& name, const std
     return fixture;
 }
 
-// Watches the windows while a save runs: keeps the text of every message box and closes it, and
-// cancels the progress window at its first stop check when asked to.
-class SaveWatcher {
+// Watches the windows while a save runs: records and closes the message boxes, and cancels the
+// progress window at its first stop check when asked to.
+class SaveWatcher : public MessageBoxRecorder {
 public:
-    explicit SaveWatcher(bool bCancel) {
-        QObject::connect(&timer, &QTimer::timeout, [this, bCancel] {
-            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-                if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox && pBox->isVisible()) {
-                    messages.push_back(pBox->text().toStdString());
-                    pBox->done(QMessageBox::Ok);
-                }
-                auto* pProgress = qobject_cast<LProgressWindow*>(pWidget);
-                if (bCancel && pProgress && pProgress->isVisible()) {
-                    pProgress->reject();
-                }
-            }
-        });
-        timer.start(0);
-    }
-    std::vector<std::string> messages;
-
-private:
-    QTimer timer;
+    explicit SaveWatcher(bool bCancel)
+        : MessageBoxRecorder([bCancel](QWidget* pWidget) {
+              auto* pProgress = qobject_cast<LProgressWindow*>(pWidget);
+              if (bCancel && pProgress && pProgress->isVisible()) {
+                  pProgress->reject();
+              }
+          }) {}
 };
 
 class FilesListViewTest : public listtest::ListTest {

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "AppTestMain.h"
+#include "MessageBoxRecorder.h"
 #include "loading/DctFormat.h"
+#include "loading/LoadListItem.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/RegistryStore.h"
 
@@ -99,6 +101,7 @@ TEST_F(LoadDialog, LoadQueuesTheSelectedRowsAndAsksOnceForVox) {
     StoreRecentLoadFolder(szFolder);
     ProbeLoadDialog dialog(nullptr, true, [this](const std::string& szPath, bool bDelete) {
         queued.emplace_back(szPath, bDelete);
+        return true;
     });
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Load and DELETE file(s)");
@@ -123,6 +126,7 @@ TEST_F(LoadDialog, LoadQueuesTheSelectedRowsAndAsksOnceForVox) {
 TEST_F(LoadDialog, PlainLoadStartsUncheckedAndAnEmptyFolderListsNothing) {
     ProbeLoadDialog dialog(nullptr, false, [this](const std::string& szPath, bool bDelete) {
         queued.emplace_back(szPath, bDelete);
+        return true;
     });
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Load Dictation File(s)");
@@ -134,6 +138,39 @@ TEST_F(LoadDialog, PlainLoadStartsUncheckedAndAnEmptyFolderListsNothing) {
     EXPECT_EQ(dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList)->topLevelItemCount(), 4);
     dialog.OnCommand(LoadFileDlg::kIdCancel);
     EXPECT_TRUE(queued.empty());
+}
+
+TEST_F(LoadDialog, FilesThatCannotBeQueuedAreNamedInOneMessageWithTheReason) {
+    const std::string szLong = szFolder + "/" + std::string(250, 'n') + ".wav";
+    const std::string szBreak = szFolder + "/line\nbreak.wav";
+    for (const std::string& szPath : {szLong, szBreak}) {
+        std::ofstream(szPath) << "x";
+    }
+    StoreRecentLoadFolder(szFolder);
+    // The request is made as the load list makes it; b.WAV meets a load list that cannot be
+    // written.
+    ProbeLoadDialog dialog(nullptr, false, [this](const std::string& szPath, bool bDelete) {
+        LoadListItem item;
+        if (szPath.ends_with("/b.WAV") || !MakeLoadListItem(szPath, bDelete, item)) {
+            return false;
+        }
+        queued.emplace_back(szPath, bDelete);
+        return true;
+    });
+    dialog.show();
+    dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList)->selectAll();
+    MessageBoxRecorder recorder;
+    dialog.OnCommand(LoadFileDlg::kIdLoad);
+    EXPECT_EQ(queued, (std::vector<std::pair<std::string, bool>>{{szFolder + "/a.dct", false},
+                                                                 {szFolder + "/d.vox", false},
+                                                                 {szFolder + "/e.vox", false}}));
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0],
+              "These files could not be queued for loading:\n\n" + szFolder +
+                  "/b.WAV: the load list could not be written\n\n" + szBreak +
+                  ": the path holds a line break, which a dictation record cannot keep\n\n" +
+                  szLong + ": the path is longer than 259 characters");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 }  // namespace
