@@ -1,9 +1,13 @@
 #include "app/LDialog.h"
 
+#include "app/MainLayout.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QVariant>
 
 namespace {
@@ -111,4 +115,30 @@ void LDialog::OnCommand(int) {}
 void LDialog::resizeEvent(QResizeEvent* pEvent) {
     QDialog::resizeEvent(pEvent);
     Layout();
+}
+
+void LDialog::RestorePlacement(const Placement& placement) {
+    if (placement.bMaximized) {
+        setGeometry(placement.rect);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QRect place = MainPlacementFit(placement.rect, Desktop());
+    move(place.topLeft());
+    resize(place.size());
+}
+
+std::optional<LDialog::Placement> LDialog::PlacementToStore() const {
+    if (isMaximized()) {
+        return Placement{true, QRect()};
+    }
+    if (isMinimized()) {
+        return std::nullopt;
+    }
+    return Placement{false, MainPlacementStored(QRect(pos(), size()), Desktop())};
+}
+
+QRect LDialog::Desktop() const {
+    QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    return pScreen ? pScreen->availableGeometry() : QRect(0, 0, 1024, 768);
 }

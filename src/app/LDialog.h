@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -47,6 +49,20 @@ public:
     int DialogUnitsY(int nUnits) const;
 
     void setVisible(bool bVisible) override;
+
+    // A window placement as stored between runs: the frame's top-left corner and the client
+    // size, which is what pos() and size() give and what move() and resize() take back.
+    struct Placement {
+        bool bMaximized = false;
+        QRect rect;  // the restored window; kept when maximised
+    };
+    // Shows the window at a stored placement, pulled inside the desktop it is on.
+    void RestorePlacement(const Placement& placement);
+    // The placement to store, its right edge kept inside the desktop; none while minimised,
+    // so that the last one stays. When maximised, rect is empty.
+    std::optional<Placement> PlacementToStore() const;
+    // The available area of the screen the window is on.
+    QRect Desktop() const;
 
 protected:
     // Runs once, just before the dialog is first shown.

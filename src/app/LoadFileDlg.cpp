@@ -205,13 +205,12 @@ void LoadFileDlg::InitDialog() {
         pFolder->addItem(QString::fromStdString(szFolder));
     }
     pFolder->setCurrentIndex(pFolder->count() > 0 ? 0 : -1);
-    setGeometry(RegistryReadInt(RegistryStore::Machine, kPlacementKey, "X", 160),
-                RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Y", 80),
-                RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Width", 740),
-                RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Height", 627));
-    if (RegistryReadBool(RegistryStore::Machine, kPlacementKey, "Maximized", false)) {
-        setWindowState(Qt::WindowMaximized);
-    }
+    RestorePlacement(
+        {RegistryReadBool(RegistryStore::Machine, kPlacementKey, "Maximized", false),
+         QRect(RegistryReadInt(RegistryStore::Machine, kPlacementKey, "X", 160),
+               RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Y", 80),
+               RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Width", 740),
+               RegistryReadInt(RegistryStore::Machine, kPlacementKey, "Height", 627))});
     FillList();
 }
 
@@ -329,13 +328,15 @@ void LoadFileDlg::ShowRefusals(const std::vector<std::string>& refused) {
 }
 
 void LoadFileDlg::done(int nResult) {
-    const bool bMaximized = isMaximized();
-    RegistryWriteBool(RegistryStore::Machine, kPlacementKey, "Maximized", bMaximized);
-    if (!bMaximized) {
-        RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "X", x());
-        RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Y", y());
-        RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Width", width());
-        RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Height", height());
+    if (std::optional<Placement> stored = PlacementToStore()) {
+        RegistryWriteBool(RegistryStore::Machine, kPlacementKey, "Maximized", stored->bMaximized);
+        if (!stored->bMaximized) {
+            RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "X", stored->rect.x());
+            RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Y", stored->rect.y());
+            RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Width", stored->rect.width());
+            RegistryWriteInt(RegistryStore::Machine, kPlacementKey, "Height",
+                             stored->rect.height());
+        }
     }
     LDialog::done(nResult);
 }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -12,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRubberBand>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -303,11 +301,6 @@ bool IncomingSourceConfigured() {
         }
     }
     return false;
-}
-
-QRect Desktop(const QWidget* pWidget) {
-    QScreen* pScreen = pWidget->screen() ? pWidget->screen() : QGuiApplication::primaryScreen();
-    return pScreen ? pScreen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 template <class T>
@@ -921,28 +914,20 @@ void MainDialog::EvProgress(int nPercent) {
 }
 
 void MainDialog::PlaceWindow() {
-    QRect saved(ReadRegistry(kMainWindowX), ReadRegistry(kMainWindowY),
-                ReadRegistry(kMainWindowWidth), ReadRegistry(kMainWindowHeight));
-    if (ReadRegistry(kMainWindowMaximized)) {
-        setGeometry(saved);
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    QRect place = MainPlacementFit(saved, Desktop(this));
-    move(place.topLeft());
-    resize(place.size());
+    RestorePlacement({ReadRegistry(kMainWindowMaximized) != 0,
+                      QRect(ReadRegistry(kMainWindowX), ReadRegistry(kMainWindowY),
+                            ReadRegistry(kMainWindowWidth), ReadRegistry(kMainWindowHeight))});
 }
 
 void MainDialog::StorePlacement() {
-    if (isMaximized()) {
-        WriteRegistry(kMainWindowMaximized, true);
-    } else if (!isMinimized()) {
-        QRect stored = MainPlacementStored(QRect(pos(), size()), Desktop(this));
-        WriteRegistry(kMainWindowMaximized, false);
-        WriteRegistry(kMainWindowX, stored.x());
-        WriteRegistry(kMainWindowY, stored.y());
-        WriteRegistry(kMainWindowWidth, stored.width());
-        WriteRegistry(kMainWindowHeight, stored.height());
+    if (std::optional<Placement> stored = PlacementToStore()) {
+        WriteRegistry(kMainWindowMaximized, stored->bMaximized);
+        if (!stored->bMaximized) {
+            WriteRegistry(kMainWindowX, stored->rect.x());
+            WriteRegistry(kMainWindowY, stored->rect.y());
+            WriteRegistry(kMainWindowWidth, stored->rect.width());
+            WriteRegistry(kMainWindowHeight, stored->rect.height());
+        }
     }
     WriteRegistry(kNotesDividerY, nDividerY);
 }

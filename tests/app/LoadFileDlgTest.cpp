@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,54 @@ TEST_F(LoadDialog, FilesThatCannotBeQueuedAreNamedInOneMessageWithTheReason) {
                   ": the path holds a line break, which a dictation record cannot keep\n\n" +
                   szLong + ": the path is longer than 259 characters");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+void StoreLoadPlacement(const QRect& rect) {
+    RegistryWriteBool(RegistryStore::Machine, "LoadDialog", "Maximized", false);
+    RegistryWriteInt(RegistryStore::Machine, "LoadDialog", "X", rect.x());
+    RegistryWriteInt(RegistryStore::Machine, "LoadDialog", "Y", rect.y());
+    RegistryWriteInt(RegistryStore::Machine, "LoadDialog", "Width", rect.width());
+    RegistryWriteInt(RegistryStore::Machine, "LoadDialog", "Height", rect.height());
+}
+
+QRect StoredLoadPlacement() {
+    return QRect(RegistryReadInt(RegistryStore::Machine, "LoadDialog", "X", -1),
+                 RegistryReadInt(RegistryStore::Machine, "LoadDialog", "Y", -1),
+                 RegistryReadInt(RegistryStore::Machine, "LoadDialog", "Width", -1),
+                 RegistryReadInt(RegistryStore::Machine, "LoadDialog", "Height", -1));
+}
+
+TEST_F(LoadDialog, StoredPlacementIsFittedToTheDesktopAndKeptAcrossOpenAndClose) {
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    const int x = desktop.x();
+    const int y = desktop.y();
+    const int w = desktop.width();
+    const int h = desktop.height();
+    struct {
+        QRect stored;
+        QRect restored;  // frame corner and client size
+    } cases[] = {
+        {{x + 10, y + 20, 300, 200}, {x + 10, y + 20, 300, 200}},
+        {{x + w - 100, y + h - 50, 300, 200}, {x + w - 300, y + h - 200, 300, 200}},
+        {{x - 500, y - 400, 300, 200}, {x, y, 300, 200}},
+        {{x + 40, y + 30, w + 200, h + 100}, {x, y, w, h}},
+    };
+    for (const auto& c : cases) {
+        StoreLoadPlacement(c.stored);
+        for (int nOpen = 0; nOpen < 2; nOpen++) {
+            ProbeLoadDialog dialog(nullptr, false, [](const std::string&, bool) { return true; });
+            dialog.show();
+            EXPECT_EQ(QRect(dialog.pos(), dialog.size()), c.restored) << c.stored.x() << nOpen;
+            dialog.OnCommand(LoadFileDlg::kIdCancel);
+            EXPECT_EQ(StoredLoadPlacement(), c.restored) << c.stored.x() << nOpen;
+        }
+    }
+    ProbeLoadDialog dialog(nullptr, false, [](const std::string&, bool) { return true; });
+    dialog.show();
+    dialog.move(x + 5, y + 5);
+    dialog.showMinimized();
+    dialog.OnCommand(LoadFileDlg::kIdCancel);
+    EXPECT_EQ(StoredLoadPlacement(), cases[3].restored);
 }
 
 }  // namespace
