@@ -68,6 +68,7 @@ bool DctRow(const fs::path& path, LoadFileRow& row) {
     if (!DCTLoadHeader(path.string(), summary)) {
         return false;
     }
+    row.szPath = path.string();
     row.szColumns[kColumnFile] = path.filename().string();
     row.szColumns[kColumnRecording] = summary.szStrings[0];
     row.szColumns[kColumnSender] = summary.szStrings[1];
@@ -110,6 +111,7 @@ std::vector<LoadFileRow> ListLoadFiles(const std::string& szFolder) {
     for (const char* szExtension : kOtherExtensions) {
         for (const fs::path& path : FilesOf(szFolder, szExtension)) {
             LoadFileRow row;
+            row.szPath = path.string();
             row.szColumns[kColumnFile] = path.filename().string();
             InputTimes times;
             ReadInputTimes(path.string(), times);
@@ -222,12 +224,16 @@ void LoadFileDlg::FillList() {
 
 void LoadFileDlg::ShowRows() {
     pList->clear();
-    for (const LoadFileRow& row : rows) {
+    for (size_t i = 0; i < rows.size(); i++) {
         QStringList texts;
-        for (const std::string& szText : row.szColumns) {
+        for (const std::string& szText : rows[i].szColumns) {
             texts << QString::fromStdString(szText);
         }
-        pList->addTopLevelItem(new QTreeWidgetItem(texts));
+        // File names are bytes in the system's encoding, not necessarily UTF-8.
+        texts[kColumnFile] = QFile::decodeName(rows[i].szColumns[kColumnFile].c_str());
+        auto* pItem = new QTreeWidgetItem(texts);
+        pItem->setData(kColumnFile, Qt::UserRole, qulonglong(i));
+        pList->addTopLevelItem(pItem);
     }
     EnableLoad();
 }
@@ -297,13 +303,14 @@ void LoadFileDlg::CmLoad() {
         if (!pItem->isSelected()) {
             continue;
         }
-        const std::string szName = pItem->text(kColumnFile).toStdString();
-        if (!bAskedRaw && HasExtension(szName, "vox")) {
+        // Not rebuilt from the text shown, which need not hold the name's bytes, nor cut to the
+        // request's length: either would name another file.
+        const std::string& szPath =
+            rows[pItem->data(kColumnFile, Qt::UserRole).toULongLong()].szPath;
+        if (!bAskedRaw && HasExtension(szPath, "vox")) {
             bAskedRaw = true;
             AskRawSettings();
         }
-        // Not cut to the request's length: a cut path would name another file.
-        const std::string szPath = (fs::path(szFolder) / szName).string();
         if (!queue(szPath, bDeleteOriginal)) {
             refused.push_back(szPath);
         }

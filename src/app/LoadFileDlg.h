@@ -17,6 +17,8 @@ class QTreeWidget;
 // "Recording", "Sender", "Date", "Time", "Priority", "Notes".
 inline constexpr int kLoadFileColumns = 7;
 struct LoadFileRow {
+    // The file's own path, byte for byte: its name need not be valid in any encoding.
+    std::string szPath;
     std::array<std::string, kLoadFileColumns> szColumns;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -221,6 +222,28 @@ TEST_F(LoadDialog, StoredPlacementIsFittedToTheDesktopAndKeptAcrossOpenAndClose)
     dialog.showMinimized();
     dialog.OnCommand(LoadFileDlg::kIdCancel);
     EXPECT_EQ(StoredLoadPlacement(), cases[3].restored);
+}
+
+TEST_F(LoadDialog, FileNameThatIsNotUtf8IsShownDecodedAndQueuedByItsBytes) {
+    const std::string szLatin1 = szFolder + "/caf\xe9.wav";
+    std::ofstream(szLatin1) << "x";
+    StoreRecentLoadFolder(szFolder);
+    ProbeLoadDialog dialog(nullptr, false, [this](const std::string& szPath, bool bDelete) {
+        queued.emplace_back(szPath, bDelete);
+        return true;
+    });
+    dialog.show();
+    auto* pList = dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList);
+    QTreeWidgetItem* pItem = nullptr;
+    for (int i = 0; i < pList->topLevelItemCount(); i++) {
+        if (pList->topLevelItem(i)->text(0) == QFile::decodeName("caf\xe9.wav")) {
+            pItem = pList->topLevelItem(i);
+        }
+    }
+    ASSERT_NE(pItem, nullptr);
+    pItem->setSelected(true);
+    dialog.OnCommand(LoadFileDlg::kIdLoad);
+    EXPECT_EQ(queued, (std::vector<std::pair<std::string, bool>>{{szLatin1, false}}));
 }
 
 }  // namespace
