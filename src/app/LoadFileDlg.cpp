@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 
 #include "app/LRawSettingsDialog.h"
 #include "loading/LoadDCT.h"
@@ -81,15 +82,25 @@ bool DctRow(const fs::path& path, LoadFileRow& row) {
     return true;
 }
 
-std::vector<fs::path> FilesOf(const std::string& szFolder, const char* szExtension) {
+// The regular files of the folder, read once; a read error ends the list where it happens.
+std::vector<fs::path> FilesIn(const std::string& szFolder) {
     std::vector<fs::path> files;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(szFolder, error)) {
-        if (entry.is_regular_file(error) && HasExtension(entry.path(), szExtension)) {
-            files.push_back(entry.path());
+    for (fs::directory_iterator it(szFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
+            files.push_back(it->path());
         }
     }
     return files;
+}
+
+std::vector<fs::path> FilesOf(const std::vector<fs::path>& files, const char* szExtension) {
+    std::vector<fs::path> matching;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(matching),
+                 [&](const fs::path& path) { return HasExtension(path, szExtension); });
+    return matching;
 }
 
 std::string Lower(std::string szText) {
@@ -101,15 +112,16 @@ std::string Lower(std::string szText) {
 }  // namespace
 
 std::vector<LoadFileRow> ListLoadFiles(const std::string& szFolder) {
+    const std::vector<fs::path> files = FilesIn(szFolder);
     std::vector<LoadFileRow> rows;
-    for (const fs::path& path : FilesOf(szFolder, "dct")) {
+    for (const fs::path& path : FilesOf(files, "dct")) {
         LoadFileRow row;
         if (DctRow(path, row)) {
             rows.push_back(row);
         }
     }
     for (const char* szExtension : kOtherExtensions) {
-        for (const fs::path& path : FilesOf(szFolder, szExtension)) {
+        for (const fs::path& path : FilesOf(files, szExtension)) {
             LoadFileRow row;
             row.szPath = path.string();
             row.szColumns[kColumnFile] = path.filename().string();
@@ -198,8 +210,9 @@ LoadFileDlg::LoadFileDlg(QWidget* pParent, bool bDeleteOriginal, QueueFn queueFn
     connect(pList->header(), &QHeaderView::sectionClicked, this, &LoadFileDlg::EvHeaderClicked);
     connect(pList, &QTreeWidget::itemSelectionChanged, this, &LoadFileDlg::EnableLoad);
     connect(pList, &QTreeWidget::itemDoubleClicked, this, [this] { CmLoad(); });
-    connect(pFolder, &QComboBox::textActivated, this, [this] { FillList(); });
-    connect(pFolder->lineEdit(), &QLineEdit::editingFinished, this, [this] { FillList(); });
+    // Enter in the folder box sends both signals; the folder is listed once.
+    connect(pFolder, &QComboBox::textActivated, this, &LoadFileDlg::FillListOnChange);
+    connect(pFolder->lineEdit(), &QLineEdit::editingFinished, this, &LoadFileDlg::FillListOnChange);
 }
 
 void LoadFileDlg::InitDialog() {
@@ -217,9 +230,16 @@ void LoadFileDlg::InitDialog() {
 }
 
 void LoadFileDlg::FillList() {
-    rows = ListLoadFiles(pFolder->currentText().toStdString());
+    szListedFolder = pFolder->currentText();
+    rows = ListLoadFiles(szListedFolder.toStdString());
     SortLoadFileRows(rows, iSortColumn, bSortAscending);
     ShowRows();
+}
+
+void LoadFileDlg::FillListOnChange() {
+    if (pFolder->currentText() != szListedFolder) {
+        FillList();
+    }
 }
 
 void LoadFileDlg::ShowRows() {

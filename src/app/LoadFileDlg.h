@@ -68,6 +68,8 @@ protected:
 
 private:
     void CmLoad();
+    // FillList unless the folder is the one listed last.
+    void FillListOnChange();
     // One message for the files that could not be queued, each with the reason.
     void ShowRefusals(const std::vector<std::string>& refused);
     void ShowRows();
@@ -76,6 +78,7 @@ private:
 
     QueueFn queue;
     std::vector<LoadFileRow> rows;
+    QString szListedFolder;
     int iSortColumn = 0;
     bool bSortAscending = true;
     QLabel* pLabel;

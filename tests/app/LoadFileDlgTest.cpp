@@ -1,16 +1,21 @@
 #include "app/LoadFileDlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "AppTestMain.h"
 #include "MessageBoxRecorder.h"
@@ -244,6 +249,48 @@ TEST_F(LoadDialog, FileNameThatIsNotUtf8IsShownDecodedAndQueuedByItsBytes) {
     pItem->setSelected(true);
     dialog.OnCommand(LoadFileDlg::kIdLoad);
     EXPECT_EQ(queued, (std::vector<std::pair<std::string, bool>>{{szLatin1, false}}));
+}
+
+// How many times the folder itself is opened for reading while fn runs. The system merges an
+// event into an unread one just like it, so reads with nothing opened between them count once;
+// the .dct header read between listings keeps them apart.
+int FolderReads(const std::string& szFolder, const std::function<void()>& fn) {
+    const int fd = inotify_init1(IN_NONBLOCK);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(inotify_add_watch(fd, szFolder.c_str(), IN_OPEN), 0);
+    fn();
+    int nReads = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + at);
+            nReads += (pEvent->mask & IN_ISDIR) && pEvent->len == 0;
+            at += ssize_t(sizeof(inotify_event) + pEvent->len);
+        }
+    }
+    close(fd);
+    return nReads;
+}
+
+TEST_F(LoadDialog, FolderIsReadOnceForAListingAndEnterListsItOnce) {
+    EXPECT_EQ(FolderReads(szFolder, [&] { EXPECT_EQ(ListLoadFiles(szFolder).size(), 4u); }), 1);
+
+    ProbeLoadDialog dialog(nullptr, false, [](const std::string&, bool) { return true; });
+    dialog.show();
+    auto* pFolder = dialog.ControlAs<QComboBox>(LoadFileDlg::kIdFolder);
+    auto* pList = dialog.ControlAs<QTreeWidget>(LoadFileDlg::kIdList);
+    pFolder->setEditText(QString::fromStdString(szFolder));
+    auto pressEnter = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pFolder->lineEdit(), &press);
+    };
+    EXPECT_EQ(FolderReads(szFolder, pressEnter), 1);
+    EXPECT_EQ(pList->topLevelItemCount(), 4);
+    // The same folder again lists nothing new; a changed one is listed.
+    EXPECT_EQ(FolderReads(szFolder, pressEnter), 0);
+    pFolder->setEditText(QString::fromStdString(szFolder + "/"));
+    EXPECT_EQ(FolderReads(szFolder, pressEnter), 1);
+    EXPECT_EQ(pList->topLevelItemCount(), 4);
 }
 
 }  // namespace
