@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -215,12 +216,14 @@ inline SignalMatch FindSignal(const std::vector<int16_t>& recording,
 
 // How a played signal came through a sound server that may stall on a busy machine: the signal
 // is cut into pieces of 100 ms at 16 kHz, each looked for at its place. A stall delays
-// the later pieces (allowed: it inserts silence, up to 200 ms of it) and cuts through the piece
-// it falls in; lost audio would bring the later pieces early, and wrong audio (silence, another
-// rate, noise) would not be found.
+// the later pieces (allowed: it inserts silence, up to three seconds of it, as a sound server
+// restarting after an underrun may) and cuts through the piece it falls in; lost audio would
+// bring the later pieces early, and wrong audio (silence, another rate, noise) would not be
+// found.
 struct HeardPieces {
     static constexpr long nResamplerShift = 40;
-    static constexpr long nLongestStall = 3200;  // 200 ms
+    static constexpr long nShortStall = 3200;     // 200 ms: looked for first, as most are
+    static constexpr long nLongestStall = 48000;  // 3 s
     int nPieces = 0;
     int nFound = 0;           // pieces found with a correlation above 0.9
     long nEarliestShift = 0;  // of a found piece against its place after the stalls before it;
@@ -256,8 +259,12 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
         const std::vector<int16_t> piece(played.begin() + iPiece, played.begin() + iPiece + nPiece);
         const long iPlace = iOnset + iPiece + nDelay;
-        const SignalMatch match =
-            FindSignalBetween(recording, piece, iPlace - 400, iPlace + HeardPieces::nLongestStall);
+        SignalMatch match =
+            FindSignalBetween(recording, piece, iPlace - 400, iPlace + HeardPieces::nShortStall);
+        if (match.dCorrelation <= 0.9) {
+            match = FindSignalBetween(recording, piece, iPlace + HeardPieces::nShortStall,
+                                      iPlace + HeardPieces::nLongestStall);
+        }
         ++heard.nPieces;
         if (match.dCorrelation <= 0.9) {
             continue;
@@ -274,21 +281,23 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     return heard;
 }
 
-// Ends the recording a second (at 16 kHz) past where the signal would end, begun at its onset,
-// so that the stalls on the way are in it; or after twenty seconds: the null sink may deliver late
-// on a busy machine. Only the recording's length is watched while it runs, so the waiting costs
-// the busy machine next to nothing. Answers what it holds.
+// Ends the recording once the signal has come through whole, or after twenty seconds: the null
+// sink may deliver late on a busy machine. Until the recording reaches a second past where the
+// signal would end, only its length is watched, and then the pieces once a second, so that the
+// waiting costs the busy machine little. Answers what it holds.
 inline std::vector<int16_t> StopOnceHeard(MonitorRecording& recording,
                                           const std::vector<int16_t>& signal) {
-    auto reachedTheEnd = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
         const std::vector<int16_t> samples = recording.Samples();
+        const long nSize = static_cast<long>(samples.size());
         const long iOnset = SignalOnset(samples, 0);
-        const long iEnd = iOnset + static_cast<long>(signal.size()) + 16000;
-        return iOnset < static_cast<long>(samples.size()) &&
-               static_cast<long>(samples.size()) >= iEnd;
-    };
-    for (int i = 0; i < 200 && !reachedTheEnd(); ++i) {
-        usleep(100000);
+        const bool bLongEnough =
+            iOnset < nSize && nSize >= iOnset + static_cast<long>(signal.size()) + 16000;
+        if (bLongEnough && HearPieces(samples, signal).Intact()) {
+            break;
+        }
+        usleep(bLongEnough ? 1000000 : 100000);
     }
     return recording.Stop();
 }
