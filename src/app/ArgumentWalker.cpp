@@ -16,17 +16,33 @@ bool SameOption(const std::string& szArgument, const char* szOption) {
 }
 
 const char* const kLoadFileOptions[] = {"-donefile", "-dispatchfile", "-deletefile", "-selectfile"};
-const char* const kFlagOptions[] = {"/install", "-back",     "-front", "-exit",
-                                    "-done",    "-dispatch", "-delete"};
+
+// The options that stand alone, with what each does; "/install" ends the walk and is handled
+// on its own.
+struct FlagOption {
+    const char* szName;
+    void (*pRun)(RunArgumentsActions& actions, bool& bFront);
+};
+
+const FlagOption kFlagOptions[] = {
+    {"-back", [](RunArgumentsActions&, bool& bFront) { bFront = false; }},
+    {"-front", [](RunArgumentsActions&, bool& bFront) { bFront = true; }},
+    {"-exit", [](RunArgumentsActions& actions, bool&) { actions.PostClose(); }},
+    {"-done", [](RunArgumentsActions& actions, bool&) { actions.Done(); }},
+    {"-dispatch", [](RunArgumentsActions& actions, bool&) { actions.Dispatch(); }},
+    {"-delete", [](RunArgumentsActions& actions, bool&) { actions.Delete(); }},
+};
 
 bool IsLoadFileOption(const std::string& szArgument) {
     return std::any_of(std::begin(kLoadFileOptions), std::end(kLoadFileOptions),
                        [&](const char* szOption) { return SameOption(szArgument, szOption); });
 }
 
-bool IsFlagOption(const std::string& szArgument) {
-    return std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
-                       [&](const char* szOption) { return SameOption(szArgument, szOption); });
+const FlagOption* FindFlagOption(const std::string& szArgument) {
+    const auto it =
+        std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
+                     [&](const FlagOption& flag) { return SameOption(szArgument, flag.szName); });
+    return it == std::end(kFlagOptions) ? nullptr : it;
 }
 
 }  // namespace
@@ -39,7 +55,7 @@ std::vector<std::string> AbsoluteArgumentPaths(const std::vector<std::string>& a
     for (size_t i = 1; i < result.size(); ++i) {
         if (IsLoadFileOption(result[i]) && i + 1 < result.size()) {
             ++i;
-        } else if (IsFlagOption(result[i]) || IsLoadFileOption(result[i])) {
+        } else if (FindFlagOption(result[i]) || IsLoadFileOption(result[i])) {
             continue;
         }
         const std::filesystem::path path(result[i]);
@@ -86,18 +102,8 @@ ArgumentWalker::Step ArgumentWalker::WalkOne(const std::vector<std::string>& arg
             return Step::Next;
         }
     }
-    if (SameOption(szArgument, "-back")) {
-        bFront = false;
-    } else if (SameOption(szArgument, "-front")) {
-        bFront = true;
-    } else if (SameOption(szArgument, "-exit")) {
-        actions.PostClose();
-    } else if (SameOption(szArgument, "-done")) {
-        actions.Done();
-    } else if (SameOption(szArgument, "-dispatch")) {
-        actions.Dispatch();
-    } else if (SameOption(szArgument, "-delete")) {
-        actions.Delete();
+    if (const FlagOption* pFlag = FindFlagOption(szArgument)) {
+        pFlag->pRun(actions, bFront);
     } else {
         actions.QueueLoad(szArgument);
     }
