@@ -42,21 +42,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool IsRecordName(const fs::path& name) {
-    return EqualsNoCase(name.extension().string(), ".dat");
-}
+constexpr std::string_view kRecordExtension = ".dat";
 
-std::vector<fs::path> FolderFiles(const std::string& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.empty() && name[0] != '.' && entry.is_regular_file(error)) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+bool IsRecordName(const std::string& name) {
+    return name.size() > kRecordExtension.size() &&
+           EqualsNoCase(std::string_view(name).substr(name.size() - kRecordExtension.size()),
+                        kRecordExtension);
 }
 
 // The longest record base name of the folder that begins the file's name.
@@ -90,8 +81,13 @@ int ReadRecordInt(const std::string& datPath, const char* key, int def) {
     return SettingsReadInt(datPath, kRecordSection, key, def);
 }
 
+int AttachmentCount(const IniText& record) {
+    const auto value = record.Get(kAttachmentsSection, kAttachmentsCount);
+    return value ? SettingsParseInt(*value, 0) : 0;
+}
+
 int AttachmentCount(const std::string& datPath) {
-    return SettingsCountGet(datPath, kAttachmentsSection, "");
+    return AttachmentCount(SettingsLoad(datPath));
 }
 
 std::string AttachmentPath(const std::string& datPath, int index) {
@@ -118,21 +114,22 @@ std::string RecordCompanion(const std::string& datPath, const std::string& exten
 }
 
 std::vector<std::string> RecordFiles(const std::string& datPath) {
-    const fs::path record(datPath);
+    const fs::path folder = fs::path(datPath).parent_path();
     const std::string base = BaseName(datPath);
-    const std::vector<fs::path> files = FolderFiles(record.parent_path().string());
-    std::vector<std::string> bases;
-    for (const auto& file : files) {
-        if (IsRecordName(file.filename())) {
-            bases.push_back(file.stem().string());
+    // Only a record whose base name begins with B can own a file that does.
+    std::vector<std::string> candidates = FolderFileNames(folder.string());
+    std::erase_if(candidates, [&](const std::string& name) { return !StartsWith(name, base); });
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<std::string> bases{base};
+    for (const auto& name : candidates) {
+        if (IsRecordName(name)) {
+            bases.push_back(BaseName(name));
         }
     }
-    bases.push_back(base);
     std::vector<std::string> own;
-    for (const auto& file : files) {
-        const std::string name = file.filename().string();
-        if (StartsWith(name, base) && OwnerBase(name, bases) == base) {
-            own.push_back(file.string());
+    for (const auto& name : candidates) {
+        if (OwnerBase(name, bases) == base) {
+            own.push_back((folder / name).string());
         }
     }
     return own;
@@ -162,11 +159,13 @@ void MoveRecordFiles(const std::string& datPath, const std::string& folder) {
 }
 
 std::vector<std::string> FolderRecords(const std::string& folder) {
+    std::vector<std::string> names = FolderFileNames(folder);
+    std::erase_if(names, [](const std::string& name) { return !IsRecordName(name); });
+    std::sort(names.begin(), names.end());
     std::vector<std::string> records;
-    for (const auto& file : FolderFiles(folder)) {
-        if (IsRecordName(file.filename())) {
-            records.push_back(file.string());
-        }
+    records.reserve(names.size());
+    for (const auto& name : names) {
+        records.push_back((fs::path(folder) / name).string());
     }
     return records;
 }
@@ -244,7 +243,8 @@ void PurgeDoneFolder(const std::string& folder, int deleteDays, std::time_t now)
     const long long threshold = static_cast<long long>(FileTimeHigh(now)) -
                                 static_cast<long long>(deleteDays) * kFileTimeHighPerDay;
     std::error_code error;
-    for (const auto& file : FolderFiles(folder)) {
+    for (const auto& name : FolderFileNames(folder)) {
+        const fs::path file = fs::path(folder) / name;
         const auto written = fs::last_write_time(file, error);
         if (error) {
             continue;

@@ -49,7 +49,9 @@ std::string RecordString(const IniText& record, const char* key, const char* def
 int RecordInt(const IniText& record, const char* key, int def);
 std::string ReadRecordString(const std::string& datPath, const char* key, const char* def = "");
 int ReadRecordInt(const std::string& datPath, const char* key, int def);
-// The number of attachments and the path of attachment item index.
+// The number of attachments, from the record's text or its file, and the path of attachment
+// item index.
+int AttachmentCount(const IniText& record);
 int AttachmentCount(const std::string& datPath);
 std::string AttachmentPath(const std::string& datPath, int index);
 

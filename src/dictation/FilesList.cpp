@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "dictation/DictationAudio.h"
@@ -22,8 +25,24 @@ std::string RecoverQuestion(const std::string& sender, const std::string& name) 
            name + "\". Do you want to delete this file from the list?";
 }
 
-int AttachmentImage(const std::string& datPath) {
-    return AttachmentCount(datPath) > 0 ? 1 : 0;
+int AttachmentImage(int attachments) {
+    return attachments > 0 ? 1 : 0;
+}
+
+// Stable, moving each row once: rows are large, and a list of thousands is arranged at every
+// file command.
+template <class Before>
+void StableArrange(std::vector<FilesListRow>& rows, Before before) {
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return before(rows[a], rows[b]); });
+    std::vector<FilesListRow> arranged;
+    arranged.reserve(rows.size());
+    for (const size_t i : order) {
+        arranged.push_back(std::move(rows[i]));
+    }
+    rows = std::move(arranged);
 }
 
 }  // namespace
@@ -64,6 +83,8 @@ int FilesList::FirstSelected() const {
 }
 
 FilesListRow FilesList::ReadRow(const std::string& datPath) const {
+    // Asked before the record is read: a text that is not waiting now is not written later.
+    const std::optional<std::string> waiting = statusWriter.Pending(datPath);
     const IniText record = SettingsLoad(datPath);
     const long date = RecordInt(record, kRecordDate, kRecordMissingDate);
     const int priority = RecordInt(record, kRecordPriority, kRecordDefaultPriority);
@@ -77,8 +98,23 @@ FilesListRow FilesList::ReadRow(const std::string& datPath) const {
     row.szColumn[kColumnPriority] = PriorityText(priority);
     row.szColumn[kColumnNotes] = NotesPreview(RecordCompanion(datPath, ".txt"));
     row.szColumn[kColumnRecord] = datPath;
-    row.iImage = AttachmentImage(datPath);
+    row.iImage = AttachmentImage(AttachmentCount(record));
+    row.szStatus = waiting ? *waiting : RecordString(record, kRecordStatus);
     return row;
+}
+
+void FilesList::ReadRows() {
+    std::unordered_map<std::string, FilesListRow> listed;
+    for (auto& row : rows) {
+        std::string datPath = row.szColumn[kColumnRecord];
+        listed.emplace(std::move(datPath), std::move(row));
+    }
+    std::vector<FilesListRow> found;
+    for (const auto& datPath : FolderRecords(folders.szCurrent)) {
+        const auto it = listed.find(datPath);
+        found.push_back(it != listed.end() ? std::move(it->second) : ReadRow(datPath));
+    }
+    rows = std::move(found);
 }
 
 int FilesList::InsertIndex(long arrivalKey) const {
@@ -100,20 +136,21 @@ void FilesList::UpdateFileAttachmentImage(const std::string& datPath, int row) {
     if (row < 0 || row >= RowCount()) {
         return;
     }
-    rows[static_cast<size_t>(row)].iImage = AttachmentImage(datPath);
+    rows[static_cast<size_t>(row)].iImage = AttachmentImage(AttachmentCount(datPath));
     NotifyRowChanged(row);
 }
 
+int FilesList::ColumnOrder(const FilesListRow& a, const FilesListRow& b) const {
+    const auto column = static_cast<size_t>(iSortColumn);
+    const int order = CompareNoCase(a.szColumn[column], b.szColumn[column]);
+    return bSortAscending ? order : -order;
+}
+
 void FilesList::SortFilesList() {
-    const int column = iSortColumn;
-    const bool ascending = bSortAscending;
     // Stable, so rows with equal texts keep their arrival order.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [column, ascending](const FilesListRow& a, const FilesListRow& b) {
-                         const int order = CompareNoCase(a.szColumn[static_cast<size_t>(column)],
-                                                         b.szColumn[static_cast<size_t>(column)]);
-                         return ascending ? order < 0 : order > 0;
-                     });
+    StableArrange(rows, [this](const FilesListRow& a, const FilesListRow& b) {
+        return ColumnOrder(a, b) < 0;
+    });
     NotifyReset();
 }
 
@@ -131,11 +168,14 @@ void FilesList::ClickColumn(int column) {
 }
 
 void FilesList::SetupFilesList() {
-    rows.clear();
-    for (const auto& datPath : FolderRecords(folders.szCurrent)) {
-        AddFile(datPath);
-    }
-    SortFilesList();
+    ReadRows();
+    // The rows are in the folder's order, by name. One sort gives the list order: by the sort
+    // column, and in arrival order where its texts are equal, and by name where arrivals are.
+    StableArrange(rows, [this](const FilesListRow& a, const FilesListRow& b) {
+        const int order = ColumnOrder(a, b);
+        return order != 0 ? order < 0 : a.nArrivalKey < b.nArrivalKey;
+    });
+    NotifyReset();
     const std::string remembered =
         SettingsReadString(folders.szSettings, kSettingsSection, "currentfile");
     const int found = FindRow(remembered);
@@ -150,15 +190,16 @@ void FilesList::SetupFilesList() {
 
 void FilesList::UpdateFilesListStatus() {
     const int count = RowCount();
-    for (int row = 0; row < count; ++row) {
-        const std::string status =
-            Row(row).bSelected ? kStatusCurrent : StatusListText(row + 1, count);
-        SettingsWriteString(Row(row).szColumn[kColumnRecord], kRecordSection, kRecordStatus,
-                            status);
+    std::vector<RecordStatus> changed;
+    for (int i = 0; i < count; ++i) {
+        FilesListRow& row = rows[static_cast<size_t>(i)];
+        std::string status = row.bSelected ? kStatusCurrent : StatusListText(i + 1, count);
+        if (status != row.szStatus) {
+            row.szStatus = status;
+            changed.push_back(RecordStatus{row.szColumn[kColumnRecord], std::move(status)});
+        }
     }
-    if (pStatusUpdater) {
-        pStatusUpdater->StartStatusUpdate();
-    }
+    statusWriter.Post(std::move(changed));
 }
 
 void FilesList::SelectOnly(int row) {
@@ -295,6 +336,7 @@ bool FilesList::DispatchRow(bool dispatch, const std::string& datPath) {
             return false;
         }
     }
+    statusWriter.Forget(datPath);
     SettingsWriteString(datPath, kRecordSection, kRecordStatus,
                         dispatch ? kStatusDispatched : kStatusDone);
     SettingsFlush(datPath);
@@ -335,6 +377,7 @@ void FilesList::CmFileDelete(bool noConfirm) {
     SaveNotes();
     for (const int row : SelectedRows()) {
         const std::string& datPath = Row(row).szColumn[kColumnRecord];
+        statusWriter.Forget(datPath);
         SettingsFlush(datPath);
         DeleteRecordFiles(datPath);
     }
@@ -375,13 +418,18 @@ void FilesList::EvLoadComplete(const std::string& datPath) {
         EvAdd(datPath);
         return;
     }
-    const long duration = WavDurationMs(RecordCompanion(datPath, ".wav"));
-    rows[static_cast<size_t>(row)].szColumn[kColumnDuration] = DurationText(duration);
+    // Read whole again: a list rebuilt while the loader was still writing the record lists
+    // what it found then.
+    FilesListRow& listed = rows[static_cast<size_t>(row)];
+    FilesListRow fresh = ReadRow(datPath);
+    fresh.bSelected = listed.bSelected;
+    fresh.bFocused = listed.bFocused;
+    listed = std::move(fresh);
     NotifyRowChanged(row);
     if (datPath == current.szDat) {
-        current.nDurationMs = duration;
+        current.nDurationMs = WavDurationMs(current.szWav);
         if (pPlayer) {
-            pPlayer->SetDuration(duration);
+            pPlayer->SetDuration(current.nDurationMs);
         }
     }
 }
@@ -401,6 +449,7 @@ bool FilesList::RecoverNoticeFor(const std::string& datPath, long creatorId, lon
     StopPlayback();
     SaveNotes();
     DropCurrent();
+    statusWriter.Forget(datPath);
     SettingsFlush(datPath);
     DeleteRecordFiles(datPath);
     return true;

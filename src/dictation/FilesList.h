@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictation/FilesListHost.h"
+#include "dictation/RecordStatusWriter.h"
 
 // Columns of the dictation list, left to right.
 enum FilesListColumn {
@@ -22,7 +23,8 @@ enum FilesListColumn {
 struct FilesListRow {
     std::array<std::string, kColumnCount> szColumn;
     long nArrivalKey = 0;
-    int iImage = 0;  // 1 when the dictation has attachments
+    int iImage = 0;        // 1 when the dictation has attachments
+    std::string szStatus;  // "status" as the record holds it, or as the list last asked for it
     bool bSelected = false;
     bool bFocused = false;
 };
@@ -37,13 +39,15 @@ struct FilesListFolders {
 FilesListFolders DataFilesListFolders();
 
 // The list of dictations in the "Current" folder: its rows, order, selection and statuses, the
-// current dictation, and the file commands. All of it runs on the user-interface thread.
+// current dictation, and the file commands. All of it runs on the user-interface thread, but
+// for the writing of the statuses into the records: that has a thread of its own.
 class FilesList {
 public:
     FilesList(FilesListFolders folders, FilesListHost& host);
 
     void SetPlayer(DictationPlayer* pNewPlayer) { pPlayer = pNewPlayer; }
-    void SetStatusUpdater(StatusFileUpdater* pUpdater) { pStatusUpdater = pUpdater; }
+    // Started on the status writer's thread once the records hold their new statuses.
+    void SetStatusUpdater(StatusFileUpdater* pUpdater) { statusWriter.SetStatusUpdater(pUpdater); }
     void SetObserver(FilesListObserver* pNewObserver) { pObserver = pNewObserver; }
 
     int RowCount() const { return static_cast<int>(rows.size()); }
@@ -58,13 +62,21 @@ public:
     const CurrentDictation& Current() const { return current; }
 
     // Rebuilds the rows from the records in the folder and makes the remembered one current.
+    // A record already listed keeps its row: the list reads a record when it first sees it
+    // and when a loader announces it complete, and keeps its row up to date itself.
     void SetupFilesList();
     // Inserts the row of a record in arrival order; answers its index.
     int AddFile(const std::string& datPath);
     void SortFilesList();
     // A click on a column header: sorts by it, or reverses the order of the sort column.
     void ClickColumn(int column);
+    // Asks the status writer for the texts that differ from what the records hold.
     void UpdateFilesListStatus();
+    // Waits up to ms (LWAIT_INFINITE: without limit) until the statuses asked for are in the
+    // records and the status files' rebuild has been started.
+    bool WaitStatusWrites(int ms) { return statusWriter.WaitWritten(ms); }
+    // At shutdown, before the status-file thread stops: the last statuses reach the records.
+    void FinishStatusWrites() { statusWriter.Finish(); }
     void UpdateFileAttachmentImage(const std::string& datPath, int row);
 
     // The user selected these rows (a list view's selection); runs FileChanged and updates the
@@ -87,7 +99,10 @@ public:
 
 private:
     FilesListRow ReadRow(const std::string& datPath) const;
+    void ReadRows();
     int InsertIndex(long arrivalKey) const;
+    // Negative when row a comes before row b by the sort column.
+    int ColumnOrder(const FilesListRow& a, const FilesListRow& b) const;
     void SelectOnly(int row);
     bool ApplySelection(const std::vector<bool>& selected, int focusRow);
     void AfterSelectionChange();
@@ -103,10 +118,10 @@ private:
     FilesListFolders folders;
     FilesListHost& host;
     DictationPlayer* pPlayer = nullptr;
-    StatusFileUpdater* pStatusUpdater = nullptr;
     FilesListObserver* pObserver = nullptr;
     std::vector<FilesListRow> rows;
     int iSortColumn = kColumnRecording;
     bool bSortAscending = true;
     CurrentDictation current;
+    RecordStatusWriter statusWriter;
 };

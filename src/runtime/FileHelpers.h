@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whole-file and folder helpers. None shows a message; callers report failures.
 
@@ -19,6 +20,10 @@ bool FileWriteText(const std::string& path, std::string_view text);
 // changed within the last two seconds counts as open. An exclusive LFile open elsewhere also
 // counts. A missing file is not in use.
 bool FileInUse(const std::string& path);
+
+// The names of the regular files directly in a folder (and of links to them), in the folder's
+// own order; names beginning with '.' are left out. Empty when the folder cannot be read.
+std::vector<std::string> FolderFileNames(const std::string& folder);
 
 // Deletes every file directly in the folder (names beginning with '.' are left alone) and then
 // the folder; true when the folder is gone.

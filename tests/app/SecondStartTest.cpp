@@ -117,8 +117,13 @@ protected:
 
     std::vector<std::string> FilesIn(const std::string& szFolder) const {
         std::vector<std::string> names;
+        // Names beginning with '.' belong to no dictation: the running window may be writing
+        // its statuses into the records (temporary and lock files) while this looks.
         for (const auto& entry : fs::directory_iterator(root / "data" / szFolder)) {
-            names.push_back(entry.path().filename().string());
+            const std::string szName = entry.path().filename().string();
+            if (szName[0] != '.') {
+                names.push_back(szName);
+            }
         }
         std::sort(names.begin(), names.end());
         return names;

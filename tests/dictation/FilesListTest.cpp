@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "dictation/DictationRecord.h"
 #include "dictation/ListFixture.h"
@@ -19,6 +18,11 @@ namespace fs = std::filesystem;
 
 constexpr long kDay = 1700000000;
 
+// "%.8d" of a record number: the base name a loader gives its record.
+std::string NumberBase(int number) {
+    return fs::path(RecordFileName(number)).stem().string();
+}
+
 RecordFixture Record(const std::string& base, const std::string& name, long date,
                      int priority = 50) {
     RecordFixture fixture;
@@ -34,6 +38,7 @@ RecordFixture Record(const std::string& base, const std::string& name, long date
 class FilesListTest : public ListTest {
 protected:
     std::string Status(const std::string& base) const {
+        EXPECT_TRUE(list->WaitStatusWrites(listtest::kStatusWaitMs));
         return SettingsReadString(Dat(base), "file", "status");
     }
     void WriteThree() {
@@ -121,12 +126,12 @@ TEST_F(FilesListTest, StatusesFollowTheSelection) {
     EXPECT_EQ(Status("00000003"), "List 3 of 3");
     EXPECT_EQ(updater.nStarts, startsBefore + 1);
 
-    const auto untouched = fs::last_write_time(Dat("00000002"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A record replaced on disk is a new file; the link keeps the old one.
+    fs::create_hard_link(Dat("00000002"), root / "00000002.before");
     list->SelectRows({2}, 2);
     EXPECT_EQ(Status("00000001"), "List 2 of 3");
     EXPECT_EQ(Status("00000003"), "Current");
-    EXPECT_EQ(fs::last_write_time(Dat("00000002")), untouched);  // still "List 1 of 3"
+    EXPECT_TRUE(fs::equivalent(Dat("00000002"), root / "00000002.before"));  // "List 1 of 3"
 }
 
 TEST_F(FilesListTest, SelectionChangeSavesAndLoadsNotesAndKeepsPlaying) {
@@ -395,6 +400,117 @@ TEST_F(FilesListTest, SaveAsOnlyWithACurrentDictation) {
     EXPECT_EQ(host.saved[0].szDat, Dat("00000002"));
     EXPECT_EQ(host.savedNotes[0], std::string("typed just before saving\0", 25));
     EXPECT_FALSE(player.bPlaying);
+}
+
+TEST_F(FilesListTest, OnlyRecordsWhoseStatusChangedAreReplaced) {
+    InOtherProcess([&] {
+        for (int i = 1; i <= 5; ++i) {
+            WriteRecord(Current(), Record("0000000" + std::to_string(i), "letter", kDay + i));
+        }
+    });
+    list->SetupFilesList();
+    list->SelectRows({3}, 3);
+    // A record replaced on disk is a new file; the links keep the files as they were.
+    const auto link = [&](const std::string& base) { return root / (base + ".before"); };
+    const auto linkAll = [&] {
+        for (int i = 1; i <= 5; ++i) {
+            const std::string base = "0000000" + std::to_string(i);
+            ASSERT_TRUE(list->WaitStatusWrites(listtest::kStatusWaitMs));
+            fs::remove(link(base));
+            fs::create_hard_link(Dat(base), link(base));
+        }
+    };
+    linkAll();
+
+    list->SelectRows({1}, 1);
+    EXPECT_EQ(Status("00000002"), "Current");
+    EXPECT_EQ(Status("00000004"), "List 4 of 5");
+    for (const char* base : {"00000001", "00000003", "00000005"}) {
+        EXPECT_TRUE(fs::equivalent(Dat(base), link(base))) << base;
+    }
+    EXPECT_FALSE(fs::equivalent(Dat("00000002"), link("00000002")));
+
+    // A restart finds every record as it left it and writes none.
+    linkAll();
+    list = std::make_unique<FilesList>(
+        FilesListFolders{Current().string(), Done().string(), Settings().string()}, host);
+    list->SetStatusUpdater(&updater);
+    list->SetupFilesList();
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{1});
+    EXPECT_EQ(Status("00000002"), "Current");
+    for (int i = 1; i <= 5; ++i) {
+        const std::string base = "0000000" + std::to_string(i);
+        EXPECT_TRUE(fs::equivalent(Dat(base), link(base))) << base;
+    }
+}
+
+TEST_F(FilesListTest, StatusesReachTheRecordsBeforeTheStatusFilesAndAtShutdown) {
+    constexpr int kRecords = 300;
+    listtest::ReadingUpdater reading;
+    InOtherProcess([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            WriteRecord(Current(), Record(NumberBase(i), "letter", kDay + i));
+        }
+    });
+    for (int i = 0; i < kRecords; ++i) {
+        reading.records.push_back(Dat(NumberBase(i)));
+    }
+    std::vector<std::string> expected{"Current"};
+    for (int i = 2; i <= kRecords; ++i) {
+        expected.push_back(StatusListText(i, kRecords));
+    }
+    list->SetStatusUpdater(&reading);
+    list->SetupFilesList();
+    // The list goes at once, with most texts still waiting for their records.
+    list.reset();
+
+    for (int i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(SettingsReadString(reading.records[static_cast<size_t>(i)], "file", "status"),
+                  expected[static_cast<size_t>(i)]);
+    }
+    const auto seen = reading.Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), expected);
+}
+
+TEST_F(FilesListTest, DoneWhileStatusesWaitLeavesNothingBehindInCurrent) {
+    constexpr int kRecords = 200;
+    InOtherProcess([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            // The last by name arrived first: it is selected, and its text is written last.
+            WriteRecord(Current(), Record(NumberBase(i), "letter", kDay - i));
+        }
+    });
+    list->SetupFilesList();
+    ASSERT_EQ(list->Current().szDat, Dat("00000199"));
+    list->CmFileDispatch(false);
+    ASSERT_TRUE(list->WaitStatusWrites(listtest::kStatusWaitMs));
+
+    EXPECT_FALSE(fs::exists(Dat("00000199")));
+    EXPECT_EQ(SettingsReadString((Done() / "00000199.dat").string(), "file", "status"), "Done");
+    EXPECT_EQ(list->RowCount(), kRecords - 1);
+    EXPECT_EQ(Status("00000198"), "Current");
+    EXPECT_EQ(Status("00000000"), StatusListText(kRecords - 1, kRecords - 1));
+}
+
+TEST_F(FilesListTest, LoadCompleteShowsARecordListedBeforeItWasWhole) {
+    RecordFixture partial;
+    partial.szBase = "00000030";
+    partial.keys = {{"name", "arriving"}};
+    InOtherProcess([&] { WriteRecord(Current(), partial); });
+    list->SetupFilesList();
+    EXPECT_EQ(list->Row(0).szColumn[kColumnDate], "1970-01-04");
+    // A loader writes under the record's lock; this one does not, so it waits for the list's.
+    ASSERT_TRUE(list->WaitStatusWrites(listtest::kStatusWaitMs));
+
+    InOtherProcess([&] { WriteRecord(Current(), Record("00000030", "arrived", kDay)); });
+    list->EvLoadComplete(Dat("00000030"));
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->Row(0).szColumn[kColumnRecording], "arrived");
+    EXPECT_EQ(list->Row(0).szColumn[kColumnDate], "2023-11-14");
+    EXPECT_EQ(list->Row(0).szColumn[kColumnDuration], "00:05");
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(player.nDuration, 5000);
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "dictation/FilesList.h"
+#include "runtime/Settings.h"
 
 namespace listtest {
 
@@ -160,11 +163,43 @@ public:
     void SetDuration(long milliseconds) override { nDuration = milliseconds; }
 };
 
+// Started on the list's status writer thread.
 class CountingUpdater : public StatusFileUpdater {
 public:
-    int nStarts = 0;
+    std::atomic<int> nStarts{0};
     void StartStatusUpdate() override { ++nStarts; }
 };
+
+// The status files' rebuild as the status thread makes it: it reads the records' statuses the
+// moment it is started. OnStart runs first, on the writer's thread.
+class ReadingUpdater : public StatusFileUpdater {
+public:
+    std::vector<std::string> records;
+    std::function<void()> onStart;
+
+    void StartStatusUpdate() override {
+        if (onStart) {
+            onStart();
+        }
+        std::vector<std::string> statuses;
+        for (const auto& record : records) {
+            statuses.push_back(SettingsReadString(record, "file", "status"));
+        }
+        std::lock_guard lock(mutex);
+        seen.push_back(std::move(statuses));
+    }
+    std::vector<std::vector<std::string>> Seen() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> seen;
+};
+
+// Long enough for any machine; the writer is waited for, never slept on.
+inline constexpr int kStatusWaitMs = 20000;
 
 // A data folder of its own for each test, with the list, its host and player wired up.
 class ListTest : public ::testing::Test {
@@ -183,7 +218,11 @@ protected:
         list->SetPlayer(&player);
         list->SetStatusUpdater(&updater);
     }
-    void TearDown() override { fs::remove_all(root); }
+    // The list first: its status writer finishes in the records before they go.
+    void TearDown() override {
+        list.reset();
+        fs::remove_all(root);
+    }
 
     fs::path Current() const { return root / "Current"; }
     fs::path Done() const { return root / "Done"; }
