@@ -20,6 +20,13 @@ public:
     explicit LDialog(QWidget* pParent = nullptr);
 
     static void SetControlId(QWidget* pControl, int id);
+    // Gives pControl its id and puts it into pParent; answers pControl.
+    template <class T>
+    static T* AddControl(QWidget* pParent, int id, T* pControl) {
+        SetControlId(pControl, id);
+        pControl->setParent(pParent);
+        return pControl;
+    }
     static int ControlId(const QObject* pControl);
     // The first child with this id, or null.
     QWidget* Control(int id) const;

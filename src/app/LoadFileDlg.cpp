@@ -335,11 +335,11 @@ void LoadFileDlg::CmLoad() {
             refused.push_back(szPath);
         }
     }
-    ShowRefusals(refused);
+    ShowLoadRefusals(this, refused);
     accept();
 }
 
-void LoadFileDlg::ShowRefusals(const std::vector<std::string>& refused) {
+void ShowLoadRefusals(QWidget* pParent, const std::vector<std::string>& refused) {
     if (refused.empty()) {
         return;
     }
@@ -351,7 +351,7 @@ void LoadFileDlg::ShowRefusals(const std::vector<std::string>& refused) {
                   (szReason ? QString::fromUtf8(szReason)
                             : QStringLiteral("the load list could not be written"));
     }
-    QMessageBox::warning(this, QStringLiteral("Orvanta"), szText);
+    QMessageBox::warning(pParent, QStringLiteral("Orvanta"), szText);
 }
 
 void LoadFileDlg::done(int nResult) {

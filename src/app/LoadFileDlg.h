@@ -36,6 +36,9 @@ void StoreRecentLoadFolder(const std::string& szFolder);
 // The "Notes" column takes what the other columns leave of the client width, at least 50.
 int LoadNotesColumnWidth(int nClientWidth);
 
+// Names the files that could not be queued for loading, each with the reason, in one message.
+void ShowLoadRefusals(QWidget* pParent, const std::vector<std::string>& refused);
+
 // Picks dictation files of one folder and queues them for loading.
 class LoadFileDlg : public LDialog {
     Q_OBJECT
@@ -70,8 +73,6 @@ private:
     void CmLoad();
     // FillList unless the folder is the one listed last.
     void FillListOnChange();
-    // One message for the files that could not be queued, each with the reason.
-    void ShowRefusals(const std::vector<std::string>& refused);
     void ShowRows();
     void EvHeaderClicked(int iColumn);
     void EnableLoad();

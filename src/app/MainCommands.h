@@ -54,8 +54,13 @@ enum MainCommand : int {
     kCmHelpContents = 9001,
     kCmAbout = 9002,
     kCmInternetFirst = 9010,
+    kCmInternetLast = 9025,
     kCmWordDocumentFirst = 10000,  // + the template's index
+    kCmWordDocumentLast = 10999,
 };
+
+// The bit of "showbuttons" that shows "Load Now", while an incoming source is configured.
+inline constexpr unsigned kShowLoadNowBit = 128;
 
 // Control ids of the main window.
 enum MainControl : int {

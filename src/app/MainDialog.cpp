@@ -44,116 +44,6 @@
 
 namespace {
 
-struct MenuItem {
-    int id;  // 0: separator
-    const char* szText;
-};
-
-constexpr MenuItem kFileMenu[] = {
-    {kCmLoadNow, "Load Now\tCtrl+Y"},
-    {kCmFileLoad, "&Load Dictation File(s)...\tCtrl+L"},
-    {kCmFileLoadDelete, "&Load and Delete Dictation File(s)...\tCtrl+Shift+L"},
-    {kCmFileLoadCd, "&Load Audio CD Track(s)...\tCtrl+R"},
-    {0, nullptr},
-    {kCmFileDispatch, "&Dispatch (Reply with Typing)\tCtrl+D"},
-    {kCmFileDone, "Do&ne (No reply)\tCtrl+N"},
-    {kCmFileDelete, "&Delete\tCtrl+Del"},
-    {kCmFileSave, "Save As..."},
-    {kCmForward, "Forward to...\tCtrl+F"},
-    {0, nullptr},
-    {kCmAttachFiles, "Attach File(s)\tCtrl+H"},
-    {kCmOpenAttachments, "Open Attachment List"},
-    {0, nullptr},
-    {kCmFileRecover, "Recover &Old Files...\tCtrl+O"},
-};
-constexpr MenuItem kDockMenu[] = {
-    {kCmDockAudioCable, "Audio Cable Method"},
-    {kCmDockFileTransfer, "Audio File Transfer Method"},
-};
-constexpr MenuItem kFileMenuEnd[] = {
-    {0, nullptr},
-    {kCmSettings, "&Settings..."},
-    {0, nullptr},
-    {kCmExit, "E&xit\tAlt+F4"},
-};
-constexpr MenuItem kEditMenu[] = {
-    {kCmCut, "Cu&t"},
-    {kCmCopy, "&Copy"},
-    {kCmPaste, "&Paste"},
-    {kCmCopyAll, "Copy &All\tCtrl+A"},
-};
-constexpr MenuItem kItemMenu[] = {
-    {0, "Time"},
-    {1, "Sender's Name"},
-    {2, "Sender's Email"},
-    {3, "Sender's Details"},
-};
-constexpr MenuItem kWordMenu[] = {
-    {0, nullptr},
-    {kCmWordDefault, "Open Default Word Processor\tCtrl+W"},
-    {kCmWordMenu, "Open Selected Word Processor..."},
-};
-constexpr MenuItem kShowButtonsMenu[] = {
-    {kCmShowButtonFirst + 0, "Load"},           {kCmShowButtonFirst + 1, "Load && Delete"},
-    {kCmShowButtonFirst + 2, "Dispatch"},       {kCmShowButtonFirst + 3, "Done"},
-    {kCmShowButtonFirst + 4, "Word Processor"}, {kCmShowButtonFirst + 5, "Dock"},
-    {kCmShowButtonFirst + 6, "Forward"},        {kCmShowButtonFirst + 7, "Load Now"},
-};
-constexpr MenuItem kViewMenu[] = {
-    {kCmShowTypePad, "Show Typing Pad"},
-    {kCmShowMc, "Show Multichannel Control"},
-    {kCmTopMost, "&Float Above Other Windows"},
-};
-constexpr MenuItem kControlMenu[] = {
-    {kCmPlay, "&Play\tF9"},
-    {kCmStop, "&Stop\tF4"},
-    {kCmStart, "Go to &Start\tCtrl+Home"},
-    {kCmRewind, "&Rewind\tF7"},
-    {kCmFastForward, "&Fast Forward\tF8"},
-    {kCmEnd, "Go to &End\tCtrl+End"},
-    {0, nullptr},
-    {kCmPlayReal, "Play Real Speed\tF10"},
-    {kCmPlaySlow, "Play Slow Speed\tF11"},
-    {kCmPlayFast, "Play Fast Speed\tF12"},
-};
-constexpr MenuItem kHelpMenu[] = {
-    {kCmHelpContents, "&Help Contents\tF1"},
-    {kCmAbout, "&About..."},
-};
-constexpr MenuItem kContextMenu[] = {
-    {kCmFileDispatch, "&Dispatch (Reply with Typing)"},
-    {kCmFileDone, "Do&ne (No reply)"},
-    {kCmFileDelete, "&Delete"},
-    {kCmFileSave, "Save As..."},
-    {kCmForward, "Forward to..."},
-    {0, nullptr},
-    {kCmAttachFiles, "Attach File(s)"},
-    {kCmOpenAttachments, "Open Attachment List"},
-    {0, nullptr},
-    {kCmShowTypePadContext, "Show Typing Pad"},
-};
-
-// Toolbar buttons in their order, with the bit of "showbuttons" that shows each.
-struct ToolbarButton {
-    int id;
-    const char* szText;
-    const char* szTip;
-    unsigned uBit;
-};
-constexpr ToolbarButton kToolbarButtons[] = {
-    {kCmLoadButton, "Load", "Load a file manually (Ctrl+L)", 1},
-    {kCmLoadDeleteButton, "Load && Delete", "Load a file then delete the original (Ctrl+Shift+L)",
-     2},
-    {kCmLoadNow, "Load Now", "Load Next Dictation", 128},
-    {kCmDispatchButton, "Dispatch", "Send the typed work and mark the file as done (Ctrl+D)", 4},
-    {kCmDoneButton, "Done", "Mark the file as done and move it from the current list (Ctrl+N)", 8},
-    {kCmWordButton, "Word", "Open or create wordprocessor document (Ctrl+W)", 16},
-    {0, nullptr, nullptr, 0},
-    {kCmForward, "Forward", "Forward Dictation", 64},
-    {kCmDockButton, "Dock", "Dock a recording from a portable recorder (using default method)", 32},
-};
-constexpr unsigned kLoadNowBit = 128;
-
 struct TransportButton {
     int id;
     const char* szText;
@@ -178,121 +68,6 @@ const char* const kStatusTexts[] = {
     "Right-click the list for more commands",
 };
 
-// Commands that work in this build; every other menu item is shown disabled.
-constexpr int kWorkingCommands[] = {
-    kCmExit,
-    kCmPlay,
-    kCmStop,
-    kCmStart,
-    kCmRewind,
-    kCmFastForward,
-    kCmEnd,
-    kCmPlayReal,
-    kCmPlaySlow,
-    kCmPlayFast,
-    kCmShowTypePad,
-    kCmShowTypePadContext,
-    kCmTopMost,
-    kCmShowMc,
-    kCmAbout,
-    kCmCut,
-    kCmCopy,
-    kCmPaste,
-    kCmCopyAll,
-    kCmWordDefault,
-    kCmWordMenu,
-    kCmWordButton,
-    kCmInsertFirst,
-    kCmInsertFirst + 1,
-    kCmInsertFirst + 2,
-    kCmInsertFirst + 3,
-    kCmCopyItemFirst,
-    kCmCopyItemFirst + 1,
-    kCmCopyItemFirst + 2,
-    kCmCopyItemFirst + 3,
-};
-
-// The keys that run a menu command, which then runs only while it is enabled.
-constexpr std::pair<MainKeyAction, int> kKeyCommands[] = {
-    {MainKeyAction::End, kCmEnd},
-    {MainKeyAction::Start, kCmStart},
-    {MainKeyAction::DeleteDictations, kCmFileDelete},
-    {MainKeyAction::CopyAllPad, kCmCopyAll},
-    {MainKeyAction::CopyPad, kCmCopy},
-    {MainKeyAction::CutPad, kCmCut},
-    {MainKeyAction::PastePad, kCmPaste},
-    {MainKeyAction::Dispatch, kCmFileDispatch},
-    {MainKeyAction::Done, kCmFileDone},
-    {MainKeyAction::Forward, kCmForward},
-    {MainKeyAction::AttachFiles, kCmAttachFiles},
-    {MainKeyAction::Load, kCmFileLoad},
-    {MainKeyAction::LoadDelete, kCmFileLoadDelete},
-    {MainKeyAction::RecoverOldFiles, kCmFileRecover},
-    {MainKeyAction::LoadCd, kCmFileLoadCd},
-    {MainKeyAction::CopyTime, kCmCopyItemFirst},
-    {MainKeyAction::InsertTime, kCmInsertFirst},
-    {MainKeyAction::OpenWordDocument, kCmWordDefault},
-    {MainKeyAction::LoadNow, kCmLoadNow},
-    {MainKeyAction::Stop, kCmStop},
-    {MainKeyAction::Play, kCmPlay},
-    {MainKeyAction::HelpContents, kCmHelpContents},
-    {MainKeyAction::PlaySlow, kCmPlaySlow},
-    {MainKeyAction::PlayFast, kCmPlayFast},
-    {MainKeyAction::PlayReal, kCmPlayReal},
-};
-
-// The keys that act like the hotkey command of the same name.
-constexpr std::pair<MainKeyAction, int> kKeyHotkeyCommands[] = {
-    {MainKeyAction::SetBookmark, kCommandSetBookmark},
-    {MainKeyAction::GoToBookmark, kCommandGoToBookmark},
-    {MainKeyAction::PreviousBookmark, kCommandPreviousBookmark},
-    {MainKeyAction::NextBookmark, kCommandNextBookmark},
-    {MainKeyAction::VolumeUp, kCommandVolumeUp},
-    {MainKeyAction::VolumeDown, kCommandVolumeDown},
-    {MainKeyAction::StepForward, kCommandStepForward},
-    {MainKeyAction::StepBack, kCommandStepBack},
-};
-
-template <size_t N>
-int FindKeyCommand(const std::pair<MainKeyAction, int> (&table)[N], MainKeyAction action) {
-    for (const auto& [key, id] : table) {
-        if (key == action) {
-            return id;
-        }
-    }
-    return -1;
-}
-
-void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nItems) {
-    for (size_t i = 0; i < nItems; ++i) {
-        if (!pItems[i].szText) {
-            pMenu->addSeparator();
-            continue;
-        }
-        QString szText = QString::fromUtf8(pItems[i].szText);
-        QAction* pAction = pDialog->AddCommand(pMenu, szText, pItems[i].id);
-        // The text after the tab names the key that runs the command. The spool keys stay with
-        // the window's key handling, which sees their release as well and lets go of the button.
-        if (szText.contains('\t') && pItems[i].id != kCmRewind && pItems[i].id != kCmFastForward) {
-            pAction->setShortcut(QKeySequence(szText.section('\t', 1)));
-        }
-    }
-}
-
-template <size_t N>
-void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem (&items)[N]) {
-    AddItems(pDialog, pMenu, items, N);
-}
-
-// The item menus: one entry per item of kItemMenu, ids from the first id on.
-QMenu* AddItemSubmenu(LDialog* pDialog, QMenu* pMenu, const char* szTitle, int idFirst) {
-    QMenu* pSubmenu = pMenu->addMenu(QString::fromUtf8(szTitle));
-    for (const MenuItem& item : kItemMenu) {
-        pDialog->AddCommand(pSubmenu, QString::fromUtf8(item.szText), idFirst + item.id);
-    }
-    return pSubmenu;
-}
-
 bool IncomingSourceConfigured() {
     int nCount = ReadRegistry(kIncomingCount);
     for (int i = 0; i < nCount; ++i) {
@@ -301,13 +76,6 @@ bool IncomingSourceConfigured() {
         }
     }
     return false;
-}
-
-template <class T>
-T* AddControl(QWidget* pParent, int id, T* pControl) {
-    LDialog::SetControlId(pControl, id);
-    pControl->setParent(pParent);
-    return pControl;
 }
 
 }  // namespace
@@ -326,6 +94,8 @@ MainDialog::MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParen
     pClient = new QWidget(this);
     pClient->installEventFilter(this);
     pClient->setMouseTracking(true);
+    qApp->installEventFilter(this);
+    setAcceptDrops(true);
     pLayout->addWidget(pClient);
     pListHost = std::make_unique<FilesListWindowHost>(this);
     pFilesList = std::make_unique<FilesList>(DataFilesListFolders(), *pListHost);
@@ -333,7 +103,7 @@ MainDialog::MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParen
     CreateToolbar();
     CreateControls();
     CreateStatusBar();
-    EnableWorkingCommands();
+    EnableCommands();
 }
 
 MainDialog::~MainDialog() {
@@ -358,62 +128,6 @@ void MainDialog::SetStart(std::vector<std::string> arguments, std::unique_ptr<Of
 
 void MainDialog::SetSubsystems(MainSubsystems* pNew) {
     pSubsystems = pNew ? pNew : &defaultSubsystems;
-}
-
-void MainDialog::CreateMenus() {
-    QMenuBar* pMenuBar = new QMenuBar(this);
-    layout()->setMenuBar(pMenuBar);
-
-    QMenu* pFile = pMenuBar->addMenu(QStringLiteral("&File"));
-    AddItems(this, pFile, kFileMenu);
-    AddItems(this, pFile->addMenu(QStringLiteral("Transfer from Portable (Dock)")), kDockMenu);
-    AddItems(this, pFile, kFileMenuEnd);
-
-    QMenu* pEdit = pMenuBar->addMenu(QStringLiteral("&Edit"));
-    AddItems(this, pEdit, kEditMenu);
-    pEdit->addSeparator();
-    AddItemSubmenu(this, pEdit, "Insert", kCmInsertFirst);
-    AddItemSubmenu(this, pEdit, "Copy to Clipboard", kCmCopyItemFirst);
-    AddItems(this, pEdit, kWordMenu);
-
-    QMenu* pView = pMenuBar->addMenu(QStringLiteral("&View"));
-    AddItems(this, pView->addMenu(QStringLiteral("Show Buttons")), kShowButtonsMenu);
-    AddItems(this, pView, kViewMenu);
-
-    AddItems(this, pMenuBar->addMenu(QStringLiteral("&Control")), kControlMenu);
-
-    QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
-    AddItems(this, pHelp, kHelpMenu);
-
-    QMenu* pContext = new QMenu(this);
-    pContext->setObjectName(QStringLiteral("FilesListMenu"));
-    for (const MenuItem& item : kContextMenu) {
-        if (item.szText) {
-            AddCommand(pContext, QString::fromUtf8(item.szText), item.id);
-        } else {
-            pContext->addSeparator();
-        }
-    }
-}
-
-void MainDialog::CreateToolbar() {
-    pToolbar = AddControl(pClient, kIdToolbar, new QToolBar());
-    pToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    pToolbar->setMovable(false);
-    for (const ToolbarButton& button : kToolbarButtons) {
-        if (!button.szText) {
-            pToolbar->addSeparator();
-            continue;
-        }
-        QAction* pAction = pToolbar->addAction(QString::fromUtf8(button.szText));
-        pAction->setToolTip(QString::fromUtf8(button.szTip));
-        pAction->setData(button.id);
-        pAction->setProperty("showBit", button.uBit);
-        connect(pAction, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
-        if (button.id == kCmWordButton) {
-            AttachWordMenu(qobject_cast<QToolButton*>(pToolbar->widgetForAction(pAction)));
-        }
-    }
 }
 
 void MainDialog::CreateControls() {
@@ -463,33 +177,6 @@ void MainDialog::CreateStatusBar() {
     pStatus->addPermanentWidget(pLoadProgress);
     pStatusTimer = new QTimer(this);
     connect(pStatusTimer, &QTimer::timeout, this, &MainDialog::EvStatusTimer);
-}
-
-void MainDialog::EnableWorkingCommands() {
-    for (QAction* pAction : findChildren<QAction*>()) {
-        if (pAction->data().isValid()) {
-            pAction->setEnabled(false);
-        }
-    }
-    for (int id = kCmShowButtonFirst; id < kCmShowButtonFirst + 8; ++id) {
-        EnableCommand(id, true);
-    }
-    for (int id : kWorkingCommands) {
-        EnableCommand(id, true);
-    }
-}
-
-// The commands that act on the selected dictations.
-void MainDialog::EnableFileCommands(bool bEnable) {
-    for (int id : {kCmFileDispatch, kCmDispatchButton, kCmFileDone, kCmDoneButton, kCmFileDelete,
-                   kCmFileSave}) {
-        EnableCommand(id, bEnable);
-    }
-}
-
-void MainDialog::ShowListMenu(const QPoint& at) {
-    QMenu* pMenu = findChild<QMenu*>(QStringLiteral("FilesListMenu"));
-    pMenu->popup(Control(kIdFilesList)->mapToGlobal(at));
 }
 
 void MainDialog::InitDialog() {
@@ -579,61 +266,6 @@ void MainDialog::BringToFront() {
     activateWindow();
 }
 
-void MainDialog::OnCommand(int id) {
-    if (OnPadCommand(id) || pTransport->OnCommand(id)) {
-        return;
-    }
-    if (id >= kCmShowButtonFirst && id < kCmShowButtonFirst + 8) {
-        ToggleShowButton(id - kCmShowButtonFirst);
-        return;
-    }
-    switch (id) {
-        case kCmExit:
-            PostClose();
-            break;
-        case kCmFileDispatch:
-        case kCmDispatchButton:
-            Dispatch();
-            break;
-        case kCmFileDone:
-        case kCmDoneButton:
-            Done();
-            break;
-        case kCmFileLoad:
-        case kCmLoadButton:
-        case kCmFileLoadDelete:
-        case kCmLoadDeleteButton:
-            CmFileLoad(id == kCmFileLoadDelete || id == kCmLoadDeleteButton);
-            break;
-        case kCmFileDelete:
-            pFilesList->CmFileDelete(false);
-            break;
-        case kCmFileSave:
-            pFilesList->CmFileSave();
-            break;
-        case kCmShowTypePad:
-        case kCmShowTypePadContext:
-            ToggleViewOption(kShowTypePad);
-            break;
-        case kCmTopMost:
-            ToggleViewOption(kTopMost);
-            break;
-        case kCmShowMc:
-            ToggleViewOption(kShowMc);
-            if (!ReadSetting(kShowMc)) {
-                pTransport->CloseChannels();
-            }
-            break;
-        case kCmAbout:
-            QMessageBox::about(this, QStringLiteral("About Orvanta"),
-                               QStringLiteral("Orvanta\nA transcription player for typists."));
-            break;
-        default:
-            DebugTrace("MainDialog::OnCommand %d not available", id);
-            break;
-    }
-}
-
 // View options are stored the moment they are toggled.
 void MainDialog::ToggleViewOption(const BoolSetting& option) {
     WriteSetting(option, !ReadSetting(option));
@@ -648,7 +280,7 @@ void MainDialog::ToggleShowButton(int iBit) {
 unsigned MainDialog::ButtonsToShow() const {
     unsigned uButtons = static_cast<unsigned>(ReadSetting(kShowButtons));
     if (!IncomingSourceConfigured()) {
-        uButtons &= ~kLoadNowBit;
+        uButtons &= ~kShowLoadNowBit;
     }
     return uButtons;
 }
@@ -736,6 +368,9 @@ void MainDialog::PlaceTransportControls(const MainLayout& layout) {
 }
 
 bool MainDialog::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (EvWindowKey(pWatched, pEvent)) {
+        return true;
+    }
     if (pWatched == pClient) {
         if (pEvent->type() == QEvent::Resize) {
             int nHeight = pClient->height();
@@ -780,85 +415,6 @@ bool MainDialog::EvDividerMouse(QEvent* pEvent) {
         pDividerBar->show();
     }
     return true;
-}
-
-void MainDialog::keyPressEvent(QKeyEvent* pEvent) {
-    const MainKeyAction action = MainKeyDown(EventVirtualKey(pEvent), KeyState(pEvent));
-    // Escape would end the dialog, and with it the program.
-    if (EvKeyAction(action, pEvent) || pEvent->key() == Qt::Key_Escape) {
-        pEvent->accept();
-        return;
-    }
-    LDialog::keyPressEvent(pEvent);
-}
-
-void MainDialog::keyReleaseEvent(QKeyEvent* pEvent) {
-    // A held key repeats as release and press pairs; only the last release lets go.
-    const bool bHotkeyHeld = pHotkeys && pHotkeys->HeldCommand() != -1;
-    if (!pEvent->isAutoRepeat() &&
-        EvKeyAction(MainKeyUp(EventVirtualKey(pEvent), KeyState(pEvent), bHotkeyHeld), pEvent)) {
-        pEvent->accept();
-        return;
-    }
-    LDialog::keyReleaseEvent(pEvent);
-}
-
-MainKeyState MainDialog::KeyState(const QKeyEvent* pEvent) const {
-    const QWidget* pFocus = QApplication::focusWidget();
-    bool bInListOrPad = false;
-    for (int id : {kIdFilesList, kIdTypePad}) {
-        const QWidget* pControl = Control(id);
-        bInListOrPad |= pFocus && (pFocus == pControl || pControl->isAncestorOf(pFocus));
-    }
-    return EventKeyState(pEvent, bInListOrPad);
-}
-
-bool MainDialog::EvKeyAction(MainKeyAction action, const QKeyEvent* pEvent) {
-    const int idCommand = FindKeyCommand(kKeyCommands, action);
-    if (idCommand != -1) {
-        return RunEnabledCommand(idCommand);
-    }
-    const int idHotkey = FindKeyCommand(kKeyHotkeyCommands, action);
-    if (idHotkey != -1) {
-        CommandPress(*this, idHotkey);
-        return true;
-    }
-    switch (action) {
-        case MainKeyAction::ListUp:
-            ForwardKeyToList(pEvent, Qt::Key_Up);
-            return true;
-        case MainKeyAction::ListDown:
-            ForwardKeyToList(pEvent, Qt::Key_Down);
-            return true;
-        case MainKeyAction::RewindDown:
-        case MainKeyAction::RewindUp:
-            RewindButton(action == MainKeyAction::RewindDown);
-            return true;
-        case MainKeyAction::FastForwardDown:
-        case MainKeyAction::FastForwardUp:
-            FastForwardButton(action == MainKeyAction::FastForwardDown);
-            return true;
-        case MainKeyAction::PlayPause:
-            pMpris->PlayPause();
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool MainDialog::RunEnabledCommand(int id) {
-    const QList<QAction*> actions = Commands(id);
-    if (actions.isEmpty() || !actions.front()->isEnabled()) {
-        return false;
-    }
-    OnCommand(id);
-    return true;
-}
-
-// The list moves its selection as if it had the focus.
-void MainDialog::ForwardKeyToList(const QKeyEvent* pEvent, Qt::Key key) {
-    QKeyEvent forwarded(pEvent->type(), key, pEvent->modifiers());
-    QApplication::sendEvent(Control(kIdFilesList), &forwarded);
 }
 
 bool MainDialog::event(QEvent* pEvent) {
@@ -1030,7 +586,7 @@ void MainDialog::FastForwardButton(bool bDown) {
 }
 
 void MainDialog::CmCopyItem(int iItem) {
-    OnPadCommand(kCmCopyItemFirst + iItem);
+    CmPadCommand(kCmCopyItemFirst + iItem);
 }
 
 void MainDialog::CmDone() {

@@ -20,6 +20,8 @@ class TransportDevice;
 struct BoolSetting;
 struct MainLayout;
 class OfdPathLock;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QRubberBand;
@@ -110,25 +112,53 @@ public:
 
     void done(int nResult) override;
 
+    // When a command of the window can run.
+    enum class CommandNeed { Nothing, Selection };
+    // What the window's command table says of a command id.
+    struct CommandRule {
+        bool bKnown = false;  // the id is one of the window's commands
+        bool bBuilt = false;  // its feature is part of this build, so the command runs
+        CommandNeed need = CommandNeed::Nothing;
+    };
+    static CommandRule RuleOf(int id);
+
 protected:
     void InitDialog() override;
     void Layout() override;
     void OnCommand(int id) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
-    void keyReleaseEvent(QKeyEvent* pEvent) override;
-    // The typing pad's clipboard, item and word-processor commands; false for any other id.
-    bool OnPadCommand(int id);
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
 
 private:
+    using CommandHandler = void (MainDialog::*)(int id);
+    struct CommandEntry {
+        int idFirst;
+        int idLast;
+        CommandNeed need;
+        CommandHandler pHandler;  // null while the feature is not built
+    };
+    static const CommandEntry kCommandTable[];
+    static const CommandEntry* FindCommand(int id);
+
     void CreateMenus();
     void CreateToolbar();
     void CreateControls();
     void CreateStatusBar();
-    void EnableWorkingCommands();
+    void EnableCommands();
     void EnableFileCommands(bool bEnable);
     void ShowListMenu(const QPoint& at);
+
+    void CmFileLoadCommand(int id);
+    // Dispatch, done, delete, save and exit.
+    void CmFileCommand(int id);
+    void CmTransportCommand(int id);
+    void CmViewCommand(int id);
+    // The typing pad's clipboard, item and word-processor commands.
+    void CmPadCommand(int id);
+    void CmAbout(int id);
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);
@@ -142,6 +172,8 @@ private:
     void StartHotkeys();
     void StopHotkeys();
 
+    // True when the window took the key before the control with the focus.
+    bool EvWindowKey(QObject* pWatched, QEvent* pEvent);
     MainKeyState KeyState(const QKeyEvent* pEvent) const;
     // False when the key has nothing to do in this window (or its command is disabled).
     bool EvKeyAction(MainKeyAction action, const QKeyEvent* pEvent);
@@ -190,4 +222,6 @@ private:
     bool bDraggingDivider = false;
     bool bShutDown = false;
     bool bMprisRegistered = false;
+    bool bDictationsSelected = false;
+    bool bForwardingKey = false;
 };

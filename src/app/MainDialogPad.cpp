@@ -31,7 +31,7 @@ void NoWordDocument(QWidget* pParent) {
 
 }  // namespace
 
-bool MainDialog::OnPadCommand(int id) {
+void MainDialog::CmPadCommand(int id) {
     QPlainTextEdit* pPad = ControlAs<QPlainTextEdit>(kIdTypePad);
     if (id >= kCmWordDocumentFirst) {
         OpenWordDocument(id - kCmWordDocumentFirst);
@@ -52,10 +52,7 @@ bool MainDialog::OnPadCommand(int id) {
     } else if (id == kCmCopyAll) {
         pPad->selectAll();
         pPad->copy();
-    } else {
-        return false;
     }
-    return true;
 }
 
 QString MainDialog::PadItemText(int item) const {

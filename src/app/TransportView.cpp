@@ -87,17 +87,31 @@ void TransportView::ConnectButtons() {
             EvJumped();
         });
     }
-    // Holding rewind or fast forward keeps the spool going; letting go ends it.
-    const std::pair<int, void (Transport::*)()> presses[] = {{kIdRewind, &Transport::CmBack},
-                                                             {kIdFastForward, &Transport::CmFwd}};
-    for (const auto& [id, handler] : presses) {
+    // Holding rewind or fast forward keeps the spool going; letting go ends it. A button held
+    // by a key, hotkey or pedal lets go only when that is released: a button loses its down
+    // state, and says so, when it loses the focus, as it does while a global key grab is active.
+    for (const int id : {kIdRewind, kIdFastForward}) {
         QPushButton* pButton = Widget<QPushButton>(id);
-        connect(pButton, &QPushButton::pressed, this, [this, handler] { (transport.*handler)(); });
-        connect(pButton, &QPushButton::released, this, [this] {
-            transport.CmBackFwdStop();
-            EvJumped();
+        connect(pButton, &QPushButton::pressed, this, [this, id] { EvSpoolPressed(id); });
+        connect(pButton, &QPushButton::released, this, [this, id] {
+            if (iHeldButton != id) {
+                EvSpoolReleased();
+            }
         });
     }
+}
+
+void TransportView::EvSpoolPressed(int id) {
+    if (id == kIdRewind) {
+        transport.CmBack();
+    } else {
+        transport.CmFwd();
+    }
+}
+
+void TransportView::EvSpoolReleased() {
+    transport.CmBackFwdStop();
+    EvJumped();
 }
 
 void TransportView::ConnectScrollBar(int id, void (Transport::*handler)(TransportScroll, int)) {
@@ -140,12 +154,12 @@ bool TransportView::OnCommand(int id) {
 }
 
 void TransportView::HoldButton(int id, bool bDown) {
-    QPushButton* pButton = Widget<QPushButton>(id);
-    pButton->setDown(bDown);
+    Widget<QPushButton>(id)->setDown(bDown);
+    iHeldButton = bDown ? id : 0;
     if (bDown) {
-        emit pButton->pressed();
+        EvSpoolPressed(id);
     } else {
-        emit pButton->released();
+        EvSpoolReleased();
     }
 }
 

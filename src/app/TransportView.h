@@ -73,6 +73,8 @@ private:
     void ConnectScrollBar(int id, void (Transport::*handler)(TransportScroll, int));
     template <class T>
     T* Widget(int id) const;
+    void EvSpoolPressed(int id);
+    void EvSpoolReleased();
     void EvStateChanged() const;
     void EvJumped() const;
 
@@ -80,6 +82,8 @@ private:
     LDBDisplay* pLevels;
     LDBEdit* pVolume;
     QTimer* pSpeedTimer;
+    // The spool button that a key, hotkey or pedal holds down, or 0.
+    int iHeldButton = 0;
     LMCDisp channels;
     std::function<void(const std::string&, const std::string&)> warningHandler;
     std::function<void()> stateChangedHandler;

@@ -37,9 +37,11 @@ protected:
 
     Transport& Logic() { return pDialog->Transport().Logic(); }
     bool ButtonDown(int id) { return pDialog->ControlAs<QPushButton>(id)->isDown(); }
+    // Keys arrive at the control with the focus, as the platform delivers them.
     void SendKey(QEvent::Type type, int key, bool bAutoRepeat = false) {
         QKeyEvent event(type, key, Qt::NoModifier, QString(), bAutoRepeat);
-        QApplication::sendEvent(pDialog.get(), &event);
+        QWidget* pFocus = pDialog->focusWidget();
+        QApplication::sendEvent(pFocus ? pFocus : pDialog.get(), &event);
     }
 
     DataFolderEnv env;

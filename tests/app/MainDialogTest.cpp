@@ -180,12 +180,9 @@ TEST_F(MainDialogTest, PlacementIsRestoredPulledInsideAndStoredAtClose) {
     EXPECT_GT(ReadRegistry(kNotesDividerY), 150);
 }
 
-TEST_F(MainDialogTest, CommandsThatDoNotWorkYetAreDisabledAndEscapeKeepsTheWindow) {
+TEST_F(MainDialogTest, EscapeKeepsTheWindow) {
     MainDialog dialog;
     ShowAndSettle(dialog);
-    EXPECT_TRUE(dialog.Commands(kCmExit).front()->isEnabled());
-    EXPECT_FALSE(dialog.Commands(kCmFileLoad).front()->isEnabled());
-    EXPECT_FALSE(dialog.Commands(kCmSettings).front()->isEnabled());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
     EXPECT_TRUE(dialog.isVisible());
