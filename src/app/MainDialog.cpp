@@ -515,6 +515,8 @@ void MainDialog::Shutdown() {
     pSubsystems->StopPedals();
     StopHotkeys();
     pSoundPlayer->Stop();
+    // The last statuses reach the records before the threads that publish them stop.
+    pFilesList->FinishStatusWrites();
     pSubsystems->StopWorkers();
     pFilesList->SaveNotes();
     pStatusTimer->stop();

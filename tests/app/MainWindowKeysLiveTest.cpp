@@ -123,7 +123,7 @@ TEST_F(MainWindowKeysTest, KeypadTransportKeysWorkInTheListAndThePadWithoutTypin
             << "keypad 1";
         ASSERT_TRUE(Key("KP_Home"));  // keypad 7
         EXPECT_TRUE(XcbTestServer::WaitFor([&] { return Logic().Position() == 0; })) << "keypad 7";
-        EXPECT_EQ(pPad->toPlainText(), "");
+        EXPECT_EQ(pPad->toPlainText().toStdString(), "");
     }
     // Other keys still type into the pad.
     ASSERT_TRUE(x.XDoTool({"type", "ok 5"}));
