@@ -225,12 +225,13 @@ struct HeardPieces {
     static constexpr long nShortStall = 3200;     // 200 ms: looked for first, as most are
     static constexpr long nLongestStall = 48000;  // 3 s
     int nPieces = 0;
-    int nFound = 0;           // pieces found with a correlation above 0.9
-    long nEarliestShift = 0;  // of a found piece against its place after the stalls before it;
-                              // < 0: audio lost
-    double dGain = 0;         // recorded level against the played one, over the found pieces
-    long iEnd = 0;            // in the recording, just past the last piece found
-    int nStalls = 0;          // delays seen to grow between found pieces
+    int nFound = 0;             // pieces found with a correlation above 0.9
+    long nEarliestShift = 0;    // of a found piece against its place after the stalls before it;
+                                // < 0: audio lost
+    double dGain = 0;           // recorded level against the played one, over the found pieces
+    long iEnd = 0;              // in the recording, just past the last piece found
+    int nStalls = 0;            // delays seen to grow between found pieces
+    std::vector<long> pieceAt;  // in the recording, where each piece was found; -1: not found
 
     // All but a few pieces heard, in order, nothing lost; each stall seen excuses the piece it
     // cut. A shift of a few samples is the server's resampler; the smallest loss, one device
@@ -247,13 +248,12 @@ struct HeardPieces {
     }
 };
 
-// Looks from iSearchFrom on.
-inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
-                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
+// The signal begins at iOnset in the recording.
+inline HeardPieces HearPiecesAt(const std::vector<int16_t>& recording,
+                                const std::vector<int16_t>& played, long iOnset) {
     constexpr long nPiece = 1600;
     // Each piece is looked for at its place after the signal's onset, moved by the delay the
     // pieces found so far show: a piece cut by a stall does not lose the ones after it.
-    const long iOnset = SignalOnset(recording, iSearchFrom);
     HeardPieces heard;
     long nDelay = 0;
     for (long iPiece = 0; iPiece + nPiece <= static_cast<long>(played.size()); iPiece += nPiece) {
@@ -266,6 +266,7 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
                                       iPlace + HeardPieces::nLongestStall);
         }
         ++heard.nPieces;
+        heard.pieceAt.push_back(match.dCorrelation > 0.9 ? match.iOffset : -1);
         if (match.dCorrelation <= 0.9) {
             continue;
         }
@@ -279,6 +280,12 @@ inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
     }
     heard.dGain /= std::max(heard.nFound, 1);
     return heard;
+}
+
+// Looks from iSearchFrom on: the signal begins at the first loud sample.
+inline HeardPieces HearPieces(const std::vector<int16_t>& recording,
+                              const std::vector<int16_t>& played, long iSearchFrom = 0) {
+    return HearPiecesAt(recording, played, SignalOnset(recording, iSearchFrom));
 }
 
 // Ends the recording once the signal has come through whole, or after twenty seconds: the null
