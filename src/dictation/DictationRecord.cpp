@@ -61,6 +61,24 @@ std::string OwnerBase(const std::string& fileName, const std::vector<std::string
     return owner;
 }
 
+// Removes a file of the target's name first; across file systems, where rename cannot go,
+// copies and removes the original.
+bool MoveFileReplacing(const fs::path& file, const fs::path& target) {
+    std::error_code error;
+    fs::remove(target, error);
+    fs::rename(file, target, error);
+    if (!error) {
+        return true;
+    }
+    error.clear();
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        return false;
+    }
+    fs::remove(file, error);
+    return true;
+}
+
 }  // namespace
 
 std::string RecordString(const IniText& record, const char* key, const char* def) {
@@ -143,19 +161,34 @@ void DeleteRecordFiles(const std::string& datPath) {
 }
 
 void MoveRecordFiles(const std::string& datPath, const std::string& folder) {
-    std::error_code error;
     for (const auto& file : RecordFiles(datPath)) {
-        const fs::path target = fs::path(folder) / fs::path(file).filename();
-        fs::remove(target, error);
-        fs::rename(file, target, error);
-        if (error) {
-            // Another filesystem: rename cannot cross it.
-            fs::copy_file(file, target, fs::copy_options::overwrite_existing, error);
-            if (!error) {
-                fs::remove(file, error);
+        MoveFileReplacing(file, fs::path(folder) / fs::path(file).filename());
+    }
+}
+
+bool MoveRecordFilesWhole(const std::string& datPath, const std::string& folder) {
+    const std::vector<std::string> files = RecordFiles(datPath);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!MoveFileReplacing(files[i], fs::path(folder) / fs::path(files[i]).filename())) {
+            while (i-- > 0) {
+                MoveFileReplacing(fs::path(folder) / fs::path(files[i]).filename(), files[i]);
             }
+            return false;
         }
     }
+    return true;
+}
+
+bool RecordOwnsFileName(const std::string& datPath, const std::string& fileName) {
+    const std::string base = BaseName(datPath);
+    if (!StartsWith(fileName, base)) {
+        return false;
+    }
+    std::vector<std::string> bases{base};
+    for (const auto& record : FolderRecords(fs::path(datPath).parent_path().string())) {
+        bases.push_back(BaseName(record));
+    }
+    return OwnerBase(fileName, bases) == base;
 }
 
 std::vector<std::string> FolderRecords(const std::string& folder) {

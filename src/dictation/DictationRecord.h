@@ -70,6 +70,13 @@ std::vector<std::string> RecordFiles(const std::string& datPath);
 void DeleteRecordFiles(const std::string& datPath);
 // Moves every file of the dictation into folder, replacing files of the same name there.
 void MoveRecordFiles(const std::string& datPath, const std::string& folder);
+// The same, all or nothing: when a file cannot be moved, the files moved before it go back
+// and the answer is false, so the dictation stays whole where it was.
+bool MoveRecordFilesWhole(const std::string& datPath, const std::string& folder);
+// Whether a file of this name beside the record belongs to its dictation by the rule of
+// RecordFiles (it begins with the base name, and no other record of the folder with a longer
+// base name claims it).
+bool RecordOwnsFileName(const std::string& datPath, const std::string& fileName);
 
 // The ".dat" records of a folder, full paths sorted by name.
 std::vector<std::string> FolderRecords(const std::string& folder);

@@ -188,6 +188,13 @@ void FilesList::SetupFilesList() {
     UpdateFilesListStatus();
 }
 
+void FilesList::ReloadFilesList() {
+    StopPlayback();
+    SaveNotes();
+    DropCurrent();
+    SetupFilesList();
+}
+
 void FilesList::UpdateFilesListStatus() {
     const int count = RowCount();
     std::vector<RecordStatus> changed;

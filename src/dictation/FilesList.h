@@ -65,6 +65,9 @@ public:
     // A record already listed keeps its row: the list reads a record when it first sees it
     // and when a loader announces it complete, and keeps its row up to date itself.
     void SetupFilesList();
+    // After dictations came back into the folder: saves the notes, drops the current
+    // dictation and rebuilds the list.
+    void ReloadFilesList();
     // Inserts the row of a record in arrival order; answers its index.
     int AddFile(const std::string& datPath);
     void SortFilesList();

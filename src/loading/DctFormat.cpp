@@ -1,9 +1,9 @@
 #include "loading/DctFormat.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <cstring>
 
+#include "dictation/Attachments.h"
 #include "dictation/RecordText.h"
 
 const std::array<const char*, DCT_STRING_COUNT> g_szDCTStringKeys = {
@@ -284,42 +284,6 @@ bool DCTForEachBlock(DCTInput& input, const DCTRegion& region, const DCTKey* pKe
 
 namespace {
 
-// The length of the UTF-8 sequence that begins with uLead, in a text known to be valid.
-size_t Utf8SequenceLength(uint8_t uLead) {
-    return uLead < 0x80 ? 1 : uLead < 0xE0 ? 2 : uLead < 0xF0 ? 3 : 4;
-}
-
-// C0 and C1 control characters and DEL, as UTF-8 sequences.
-bool IsControlSequence(std::string_view szSequence) {
-    uint8_t uLead = uint8_t(szSequence[0]);
-    if (szSequence.size() == 1) {
-        return uLead < 0x20 || uLead == 0x7F;
-    }
-    return szSequence.size() == 2 && uLead == 0xC2 && uint8_t(szSequence[1]) < 0xA0;
-}
-
-constexpr size_t STORED_NAME_MAX = 226;
-
-bool EndsWithNoCase(std::string_view szName, std::string_view szEnd) {
-    return szName.size() >= szEnd.size() &&
-           strncasecmp(szName.data() + szName.size() - szEnd.size(), szEnd.data(), szEnd.size()) ==
-               0;
-}
-
-// Beside the record, a "*.dat" file is listed as another dictation, and "_<n>.owf" is where
-// track n is kept.
-bool NamesARecordFile(std::string_view szName) {
-    if (EndsWithNoCase(szName, ".dat")) {
-        return true;
-    }
-    if (!EndsWithNoCase(szName, ".owf") || szName.size() < 6 || szName[0] != '_') {
-        return false;
-    }
-    std::string_view szNumber = szName.substr(1, szName.size() - 5);
-    return std::all_of(szNumber.begin(), szNumber.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 void StoreU32(uint8_t* pBytes, uint32_t uValue) {
     for (int i = 0; i < 4; i++) {
         pBytes[i] = uint8_t(uValue >> (8 * i));
@@ -329,28 +293,7 @@ void StoreU32(uint8_t* pBytes, uint32_t uValue) {
 }  // namespace
 
 std::string DCTStoredAttachmentName(std::string_view szDisplayName) {
-    std::string szName = TextFromRecordBytes(szDisplayName);
-    if (szName.empty() || szName[0] == '.') {
-        szName = "Default" + szName;
-    }
-    std::string szStored;
-    for (size_t i = 0; i < szName.size();) {
-        size_t uLength = std::min(Utf8SequenceLength(uint8_t(szName[i])), szName.size() - i);
-        std::string_view szSequence(szName.data() + i, uLength);
-        bool bSeparator = szSequence == "/" || szSequence == "\\";
-        bool bDotRun = szSequence == "." && ((i + 1 < szName.size() && szName[i + 1] == '.') ||
-                                             (i > 0 && szName[i - 1] == '.'));
-        bool bReplace = bSeparator || bDotRun || IsControlSequence(szSequence);
-        if (szStored.size() + szSequence.size() > STORED_NAME_MAX) {
-            break;
-        }
-        szStored += bReplace ? std::string_view("_") : szSequence;
-        i += szSequence.size();
-    }
-    if (NamesARecordFile(szStored)) {
-        szStored[szStored.rfind('.')] = '_';
-    }
-    return szStored;
+    return AttachmentStoredName(szDisplayName);
 }
 
 bool DCTMemoryOutput::Write(const void* pData, size_t uLength) {

@@ -132,13 +132,8 @@ private:
 bool DCTForEachBlock(DCTInput& input, const DCTRegion& region, const DCTKey* pKey,
                      const std::function<bool(const uint8_t* pData, size_t uLength)>& block);
 
-// The file name under which an attachment is kept beside the record (appended to the record's
-// base path), taken as UTF-8 or else Windows-1252. A name beginning with "." (a bare extension) or
-// an empty one becomes "Default" followed by the name. Separators, control characters and runs of
-// dots that could lead out of the dictation's folder are replaced by "_", and the result is cut to
-// 226 bytes so that the base name plus the attachment name stays a valid file name. A name that
-// would pass for one of the record's own files ("*.dat", a track's "_<n>.owf") has the dot of
-// its extension replaced by "_".
+// The file name under which a container's attachment is kept beside the record: the rule of
+// AttachmentStoredName, which attachments added by the typist follow too.
 std::string DCTStoredAttachmentName(std::string_view szDisplayName);
 
 // Byte output for the writer: a new container file, or memory.
