@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "dictation/RecordText.h"
 #include "runtime/FileHelpers.h"
@@ -79,6 +81,61 @@ bool MoveFileReplacing(const fs::path& file, const fs::path& target) {
     return true;
 }
 
+// The folder part of a record's path, as fs::path gives it.
+std::string FolderOf(const std::string& datPath) {
+    return fs::path(datPath).parent_path().string();
+}
+
+// The names in a sorted listing that begin with the prefix: one run, in byte order.
+std::pair<std::vector<std::string>::const_iterator, std::vector<std::string>::const_iterator>
+PrefixRange(const std::vector<std::string>& sortedNames, const std::string& prefix) {
+    const auto first = std::lower_bound(sortedNames.begin(), sortedNames.end(), prefix);
+    const auto last = std::find_if(first, sortedNames.end(), [&](const std::string& name) {
+        return !StartsWith(name, prefix);
+    });
+    return {first, last};
+}
+
+void EraseSortedName(std::vector<std::string>& sortedNames, const std::string& name) {
+    const auto it = std::lower_bound(sortedNames.begin(), sortedNames.end(), name);
+    if (it != sortedNames.end() && *it == name) {
+        sortedNames.erase(it);
+    }
+}
+
+// The record's files among the sorted names of its folder that begin with its base name.
+std::vector<std::string> OwnFiles(const std::string& datPath,
+                                  const std::vector<std::string>& candidates) {
+    const std::string base = BaseName(datPath);
+    const fs::path folder = fs::path(datPath).parent_path();
+    std::vector<std::string> bases{base};
+    for (const auto& name : candidates) {
+        if (IsRecordName(name)) {
+            bases.push_back(BaseName(name));
+        }
+    }
+    std::vector<std::string> own;
+    for (const auto& name : candidates) {
+        if (OwnerBase(name, bases) == base) {
+            own.push_back((folder / name).string());
+        }
+    }
+    return own;
+}
+
+// Full paths as fs::path joins them, built as strings: a list of 10,000 records is rebuilt
+// from them after every done.
+std::vector<std::string> RecordPaths(const std::string& folder,
+                                     const std::vector<std::string>& names) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const auto& name : names) {
+        paths.push_back(prefix + name);
+    }
+    return paths;
+}
+
 }  // namespace
 
 std::string RecordString(const IniText& record, const char* key, const char* def) {
@@ -132,25 +189,18 @@ std::string RecordCompanion(const std::string& datPath, const std::string& exten
 }
 
 std::vector<std::string> RecordFiles(const std::string& datPath) {
-    const fs::path folder = fs::path(datPath).parent_path();
-    const std::string base = BaseName(datPath);
     // Only a record whose base name begins with B can own a file that does.
-    std::vector<std::string> candidates = FolderFileNames(folder.string());
+    const std::string base = BaseName(datPath);
+    std::vector<std::string> candidates = FolderFileNames(FolderOf(datPath));
     std::erase_if(candidates, [&](const std::string& name) { return !StartsWith(name, base); });
     std::sort(candidates.begin(), candidates.end());
-    std::vector<std::string> bases{base};
-    for (const auto& name : candidates) {
-        if (IsRecordName(name)) {
-            bases.push_back(BaseName(name));
-        }
-    }
-    std::vector<std::string> own;
-    for (const auto& name : candidates) {
-        if (OwnerBase(name, bases) == base) {
-            own.push_back((folder / name).string());
-        }
-    }
-    return own;
+    return OwnFiles(datPath, candidates);
+}
+
+std::vector<std::string> RecordFilesAmong(const std::string& datPath,
+                                          const std::vector<std::string>& sortedNames) {
+    const auto [first, last] = PrefixRange(sortedNames, BaseName(datPath));
+    return OwnFiles(datPath, std::vector<std::string>(first, last));
 }
 
 void DeleteRecordFiles(const std::string& datPath) {
@@ -160,9 +210,22 @@ void DeleteRecordFiles(const std::string& datPath) {
     }
 }
 
-void MoveRecordFiles(const std::string& datPath, const std::string& folder) {
-    for (const auto& file : RecordFiles(datPath)) {
-        MoveFileReplacing(file, fs::path(folder) / fs::path(file).filename());
+void DeleteRecordFiles(const std::string& datPath, std::vector<std::string>& sortedNames) {
+    std::error_code error;
+    for (const auto& file : RecordFilesAmong(datPath, sortedNames)) {
+        if (fs::remove(file, error)) {
+            EraseSortedName(sortedNames, fs::path(file).filename().string());
+        }
+    }
+}
+
+void MoveRecordFiles(const std::string& datPath, const std::string& folder,
+                     std::vector<std::string>& sortedNames) {
+    for (const auto& file : RecordFilesAmong(datPath, sortedNames)) {
+        const std::string name = fs::path(file).filename().string();
+        if (MoveFileReplacing(file, fs::path(folder) / name)) {
+            EraseSortedName(sortedNames, name);
+        }
     }
 }
 
@@ -185,22 +248,30 @@ bool RecordOwnsFileName(const std::string& datPath, const std::string& fileName)
         return false;
     }
     std::vector<std::string> bases{base};
-    for (const auto& record : FolderRecords(fs::path(datPath).parent_path().string())) {
+    for (const auto& record : FolderRecords(FolderOf(datPath))) {
         bases.push_back(BaseName(record));
     }
     return OwnerBase(fileName, bases) == base;
+}
+
+std::vector<std::string> SortedFolderNames(const std::string& folder) {
+    std::vector<std::string> names = FolderFileNames(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> FolderRecords(const std::string& folder) {
     std::vector<std::string> names = FolderFileNames(folder);
     std::erase_if(names, [](const std::string& name) { return !IsRecordName(name); });
     std::sort(names.begin(), names.end());
-    std::vector<std::string> records;
-    records.reserve(names.size());
-    for (const auto& name : names) {
-        records.push_back((fs::path(folder) / name).string());
-    }
-    return records;
+    return RecordPaths(folder, names);
+}
+
+std::vector<std::string> FolderRecordsAmong(const std::string& folder,
+                                            const std::vector<std::string>& sortedNames) {
+    std::vector<std::string> names;
+    std::copy_if(sortedNames.begin(), sortedNames.end(), std::back_inserter(names), IsRecordName);
+    return RecordPaths(folder, names);
 }
 
 std::string ReadNotes(const std::string& txtPath) {

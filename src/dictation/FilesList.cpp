@@ -4,6 +4,7 @@
 #include <ctime>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -103,16 +104,24 @@ FilesListRow FilesList::ReadRow(const std::string& datPath) const {
     return row;
 }
 
-void FilesList::ReadRows() {
-    std::unordered_map<std::string, FilesListRow> listed;
-    for (auto& row : rows) {
-        std::string datPath = row.szColumn[kColumnRecord];
-        listed.emplace(std::move(datPath), std::move(row));
+void FilesList::ReadRows(const std::vector<std::string>& records) {
+    // An index over the listed rows, each entry dropped as its row moves on.
+    std::unordered_map<std::string_view, size_t> listed;
+    listed.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        listed.emplace(rows[i].szColumn[kColumnRecord], i);
     }
     std::vector<FilesListRow> found;
-    for (const auto& datPath : FolderRecords(folders.szCurrent)) {
+    found.reserve(records.size());
+    for (const auto& datPath : records) {
         const auto it = listed.find(datPath);
-        found.push_back(it != listed.end() ? std::move(it->second) : ReadRow(datPath));
+        if (it == listed.end()) {
+            found.push_back(ReadRow(datPath));
+            continue;
+        }
+        const size_t i = it->second;
+        listed.erase(it);
+        found.push_back(std::move(rows[i]));
     }
     rows = std::move(found);
 }
@@ -168,7 +177,11 @@ void FilesList::ClickColumn(int column) {
 }
 
 void FilesList::SetupFilesList() {
-    ReadRows();
+    RebuildFilesList(FolderRecords(folders.szCurrent));
+}
+
+void FilesList::RebuildFilesList(const std::vector<std::string>& records) {
+    ReadRows(records);
     // The rows are in the folder's order, by name. One sort gives the list order: by the sort
     // column, and in arrival order where its texts are equal, and by name where arrivals are.
     StableArrange(rows, [this](const FilesListRow& a, const FilesListRow& b) {
@@ -328,7 +341,8 @@ void FilesList::FileChanged() {
     host.FocusList();
 }
 
-bool FilesList::DispatchRow(bool dispatch, const std::string& datPath) {
+bool FilesList::DispatchRow(bool dispatch, const std::string& datPath,
+                            std::vector<std::string>& currentNames) {
     if (dispatch) {
         DispatchRequest request;
         request.szDat = datPath;
@@ -342,12 +356,14 @@ bool FilesList::DispatchRow(bool dispatch, const std::string& datPath) {
         if (!host.RunDispatchDialog(request)) {
             return false;
         }
+        // Dictations may have arrived while the dialog was open.
+        currentNames = SortedFolderNames(folders.szCurrent);
     }
     statusWriter.Forget(datPath);
     SettingsWriteString(datPath, kRecordSection, kRecordStatus,
                         dispatch ? kStatusDispatched : kStatusDone);
     SettingsFlush(datPath);
-    MoveRecordFiles(datPath, folders.szDone);
+    MoveRecordFiles(datPath, folders.szDone, currentNames);
     return true;
 }
 
@@ -360,9 +376,11 @@ void FilesList::CmFileDispatch(bool dispatch) {
                     std::time(nullptr));
     host.ShowBusy(false);
     const std::vector<int> selected = SelectedRows();
+    // One listing of a folder of thousands serves every row and the rebuild.
+    std::vector<std::string> names = SortedFolderNames(folders.szCurrent);
     size_t moved = 0;
     while (moved < selected.size() &&
-           DispatchRow(dispatch, Row(selected[moved]).szColumn[kColumnRecord])) {
+           DispatchRow(dispatch, Row(selected[moved]).szColumn[kColumnRecord], names)) {
         ++moved;
     }
     // A dialog cancelled at the first row changes nothing; cancelled later, the rows already
@@ -372,7 +390,7 @@ void FilesList::CmFileDispatch(bool dispatch) {
         return;
     }
     DropCurrent();
-    SetupFilesList();
+    RebuildFilesList(FolderRecordsAmong(folders.szCurrent, names));
 }
 
 void FilesList::CmFileDelete(bool noConfirm) {
@@ -382,14 +400,15 @@ void FilesList::CmFileDelete(bool noConfirm) {
     }
     // The notes of a current dictation that stays in the list would be lost with the rebuild.
     SaveNotes();
+    std::vector<std::string> names = SortedFolderNames(folders.szCurrent);
     for (const int row : SelectedRows()) {
         const std::string& datPath = Row(row).szColumn[kColumnRecord];
         statusWriter.Forget(datPath);
         SettingsFlush(datPath);
-        DeleteRecordFiles(datPath);
+        DeleteRecordFiles(datPath, names);
     }
     DropCurrent();
-    SetupFilesList();
+    RebuildFilesList(FolderRecordsAmong(folders.szCurrent, names));
 }
 
 void FilesList::CmFileSave() {

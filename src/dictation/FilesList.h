@@ -102,7 +102,9 @@ public:
 
 private:
     FilesListRow ReadRow(const std::string& datPath) const;
-    void ReadRows();
+    // The rows of these records, in this order.
+    void ReadRows(const std::vector<std::string>& records);
+    void RebuildFilesList(const std::vector<std::string>& records);
     int InsertIndex(long arrivalKey) const;
     // Negative when row a comes before row b by the sort column.
     int ColumnOrder(const FilesListRow& a, const FilesListRow& b) const;
@@ -113,7 +115,9 @@ private:
     void DropCurrent();
     int FirstSelected() const;
     void MakeCurrent(const std::string& datPath);
-    bool DispatchRow(bool dispatch, const std::string& datPath);
+    // currentNames: the sorted listing of the current folder, kept up to date.
+    bool DispatchRow(bool dispatch, const std::string& datPath,
+                     std::vector<std::string>& currentNames);
     bool RecoverNoticeFor(const std::string& datPath, long creatorId, long number);
     void NotifyReset();
     void NotifyRowChanged(int row);

@@ -174,18 +174,36 @@ protected:
     fs::path folder;
 };
 
+// Each way of finding a dictation's files: the folder read per record, and one sorted listing
+// shared by a command, which must lose the names of what went.
 TEST_F(RecordFilesTest, FilesOfADictationLeaveOtherBaseNamesWithTheSamePrefix) {
-    Touch({"Welcome.dat", "Welcome.wav", "Welcome.txt", "Welcomeletter.doc", "WelcomeBack.dat",
-           "WelcomeBack.wav", "WelcomeBackmemo.doc", ".Welcome.dat.lock", "00000001.dat",
-           "00000001.wav", "00000001letter.doc", "00000002.dat", "00000002.wav"});
-    const std::string welcome = (folder / "Welcome.dat").string();
-    EXPECT_EQ(RecordFiles(welcome).size(), 4u);
+    const std::vector<std::string> left{".Welcome.dat.lock", "00000002.dat",
+                                        "00000002.wav",      "WelcomeBack.dat",
+                                        "WelcomeBack.wav",   "WelcomeBackmemo.doc"};
+    for (const bool bShared : {false, true}) {
+        SCOPED_TRACE(bShared ? "shared listing" : "folder read per record");
+        Touch({"Welcome.dat", "Welcome.wav", "Welcome.txt", "Welcomeletter.doc", "WelcomeBack.dat",
+               "WelcomeBack.wav", "WelcomeBackmemo.doc", ".Welcome.dat.lock", "00000001.dat",
+               "00000001.wav", "00000001letter.doc", "00000002.dat", "00000002.wav"});
+        const std::string welcome = (folder / "Welcome.dat").string();
+        const std::string first = (folder / "00000001.dat").string();
+        std::vector<std::string> names = SortedFolderNames(folder.string());
+        EXPECT_EQ(RecordFiles(welcome), RecordFilesAmong(welcome, names));
+        EXPECT_EQ(RecordFiles(welcome).size(), 4u);
 
-    DeleteRecordFiles(welcome);
-    DeleteRecordFiles((folder / "00000001.dat").string());
-    EXPECT_EQ(Names(), (std::vector<std::string>{".Welcome.dat.lock", "00000002.dat",
-                                                 "00000002.wav", "WelcomeBack.dat",
-                                                 "WelcomeBack.wav", "WelcomeBackmemo.doc"}));
+        if (bShared) {
+            DeleteRecordFiles(welcome, names);
+            DeleteRecordFiles(first, names);
+            EXPECT_EQ(names, std::vector<std::string>(left.begin() + 1, left.end()));
+            EXPECT_EQ(FolderRecordsAmong(folder.string(), names), FolderRecords(folder.string()));
+        } else {
+            DeleteRecordFiles(welcome);
+            DeleteRecordFiles(first);
+        }
+        EXPECT_EQ(Names(), left);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
 }
 
 TEST_F(RecordFilesTest, MoveReplacesFilesOfTheSameNameInTheTarget) {
@@ -194,8 +212,10 @@ TEST_F(RecordFilesTest, MoveReplacesFilesOfTheSameNameInTheTarget) {
     fs::create_directories(done);
     WriteBytes(done / "00000003.wav", "old");
 
-    MoveRecordFiles((folder / "00000003.dat").string(), done.string());
+    std::vector<std::string> names = SortedFolderNames(folder.string());
+    MoveRecordFiles((folder / "00000003.dat").string(), done.string(), names);
     EXPECT_EQ(Names(), (std::vector<std::string>{"00000004.dat", "Done"}));
+    EXPECT_EQ(names, std::vector<std::string>{"00000004.dat"});
     EXPECT_EQ(ReadBytes(done / "00000003.wav"), "00000003.wav");
     EXPECT_TRUE(fs::exists(done / "00000003a.doc"));
 }
