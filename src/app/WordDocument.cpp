@@ -1,8 +1,11 @@
 #include "app/WordDocument.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "runtime/FileHelpers.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -69,7 +72,10 @@ WordPrepared WordDocumentPrepare(const std::string& szDat, const std::string& sz
         prepared.result = WordPrepare::Ready;
         return prepared;
     }
-    if (!std::filesystem::copy_file(*expanded, prepared.szDocument, error)) {
+    // Read and written rather than copied: the copy would keep the template's mode, and the
+    // document beside the dictation is as confidential as the dictation.
+    const std::optional<std::string> contents = FileReadAll(*expanded);
+    if (!contents || !FileWriteText(prepared.szDocument, *contents)) {
         prepared.result = WordPrepare::TemplateMissing;
         return prepared;
     }

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +26,24 @@ std::filesystem::path ExecutableFolder(const char* szArgument0) {
         executable = std::filesystem::absolute(szArgument0, error);
     }
     return executable.parent_path();
+}
+
+// Once per start, in a box over the window once it is up, and on stderr and in the debug log for
+// a start from a terminal. The box does not hold up the start: the window works its arguments
+// and later starts off meanwhile.
+void ReportOpenDataFolders(QWidget* pWindow) {
+    const std::string szWarning = DataFoldersPrivacyWarning();
+    if (szWarning.empty()) {
+        return;
+    }
+    DebugTrace("main data folders open to others");
+    std::fprintf(stderr, "Orvanta: %s\n", szWarning.c_str());
+    QTimer::singleShot(0, pWindow, [pWindow, szWarning] {
+        auto* pBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvanta"),
+                                     QString::fromStdString(szWarning), QMessageBox::Ok, pWindow);
+        pBox->setAttribute(Qt::WA_DeleteOnClose);
+        pBox->open();
+    });
 }
 
 }  // namespace
@@ -61,6 +82,7 @@ int main(int argc, char** argv) {
     LRunArgumentsServer server(szDataFolder);
     MainDialog dialog;
     dialog.SetStart(std::move(arguments), std::move(pRunLock), &server);
+    ReportOpenDataFolders(&dialog);
     dialog.exec();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/FileHelpers.h"
+
 namespace {
 
 // Large enough that a source reading a few kilobytes at a time costs few system calls.
@@ -25,13 +27,10 @@ bool LAudioFile::Open(const std::string& path, Mode mode) {
             pFile = std::fopen(path.c_str(), "rb");
             break;
         case ReadWriteAlways:
-            pFile = std::fopen(path.c_str(), "r+b");
-            if (pFile == nullptr) {
-                pFile = std::fopen(path.c_str(), "w+b");
-            }
+            pFile = FileOpenReadWriteStream(path, false);
             break;
         case CreateAlways:
-            pFile = std::fopen(path.c_str(), "w+b");
+            pFile = FileOpenReadWriteStream(path, true);
             break;
     }
     szPath = path;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -75,10 +77,64 @@ void Compute() {
     folders.computed = true;
 }
 
+// Whether the path is the folder or lies below it, by name: the folders' own paths are what
+// every caller builds on.
+bool IsWithin(const std::filesystem::path& path, const std::string& folder) {
+    const std::filesystem::path base = std::filesystem::path(folder).lexically_normal();
+    auto [iBase, iRest] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+    return iBase == base.end();
+}
+
+// With foldersMutex held.
+bool IsPrivatePathLocked(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error).lexically_normal();
+    Compute();
+    return !error && (IsWithin(whole, folders.data) || IsWithin(whole, folders.user));
+}
+
+bool IsPrivatePath(const std::string& path) {
+    std::lock_guard lock(foldersMutex);
+    return IsPrivatePathLocked(path);
+}
+
+// With foldersMutex held.
+bool CreateFolderPathLocked(const std::string& folder) {
+    if (folder.empty()) {
+        return false;
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        CreateFolderPathLocked(folder.substr(0, slash));
+    }
+    const mode_t mode = IsPrivatePathLocked(folder) ? 0700 : 0777;
+    if (mkdir(folder.c_str(), mode) == 0 || errno == EEXIST) {
+        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    return false;
+}
+
+// Adds a word to a shell command line, in single quotes.
+void AppendShellWord(std::string& line, const std::string& word) {
+    line += " '";
+    for (char c : word) {
+        if (c == '\'') {
+            line += "'\\''";
+        } else {
+            line += c;
+        }
+    }
+    line += '\'';
+}
+
 // Answers the folder, creating it the first time.
 std::string Ensure(const std::string& folder) {
     if (folders.created.insert(folder).second) {
-        if (!CreateFolderPath(folder)) {
+        if (!CreateFolderPathLocked(folder)) {
             DebugTrace("DataFolders cannot create %s (errno %d)", folder.c_str(), errno);
             folders.created.erase(folder);
         }
@@ -103,21 +159,44 @@ std::string UserSub(const std::string& name) {
 }  // namespace
 
 bool CreateFolderPath(const std::string& folder) {
-    if (folder.empty()) {
-        return false;
+    std::lock_guard lock(foldersMutex);
+    return CreateFolderPathLocked(folder);
+}
+
+unsigned FolderCreationMode(const std::string& path) {
+    return IsPrivatePath(path) ? 0700 : 0777;
+}
+
+unsigned FileCreationMode(const std::string& path) {
+    return IsPrivatePath(path) ? 0600 : 0666;
+}
+
+std::vector<std::string> DataFoldersOpenToOthers() {
+    std::vector<std::string> open;
+    for (const std::string& folder : {DataFolder(), UserDataFolder()}) {
+        struct stat st {};
+        if (stat(folder.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+            open.push_back(folder);
+        }
     }
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) {
-        return S_ISDIR(st.st_mode);
+    return open;
+}
+
+std::string DataFoldersPrivacyWarning() {
+    const std::vector<std::string> open = DataFoldersOpenToOthers();
+    if (open.empty()) {
+        return {};
     }
-    size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        CreateFolderPath(folder.substr(0, slash));
+    std::string text =
+        "Other users of this computer can reach these Orvanta folders, which hold your "
+        "dictations and settings:\n";
+    std::string command = "chmod 700";
+    for (const std::string& folder : open) {
+        text.append("\n    ").append(folder);
+        AppendShellWord(command, folder);
     }
-    if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) {
-        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    return false;
+    return text + "\n\nUnless the folders are shared on purpose, make them private with:\n\n    " +
+           command;
 }
 
 std::string DataFolder() {

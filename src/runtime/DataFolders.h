@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The product's folders, computed from the environment at first use and kept for the process:
 // - data folder (machine-wide): $ORVANTA_DATA_DIR, else $XDG_DATA_HOME/Brannoch/Orvanta,
@@ -26,5 +27,19 @@ std::string UserDataSubFolder(const std::string& name);
 // threads ask for folders.
 void DataFoldersReset();
 
-// Creates a folder and its parents; true when it exists afterwards.
+// Creates a folder and its parents (each with FolderCreationMode); true when it exists afterwards.
 bool CreateFolderPath(const std::string& folder);
+
+// Dictations, notes and both stores are confidential: what Orvanta creates inside the data folder
+// or the user folder is the user's alone (folders 0700, files 0600). What it creates anywhere
+// else is a file the user chose to save there, and keeps the user's umask (0777, 0666).
+// Relative paths count from the current folder. Computing the folders creates nothing.
+unsigned FolderCreationMode(const std::string& path);
+unsigned FileCreationMode(const std::string& path);
+
+// The data folder and the user folder where group or others may enter them, say from an older
+// Orvanta or set up by hand. They are left as they are (a data folder shared on purpose is a
+// valid set-up); the start tells the user, naming each folder and how to close it.
+std::vector<std::string> DataFoldersOpenToOthers();
+// The text of that report; empty when every folder is private.
+std::string DataFoldersPrivacyWarning();

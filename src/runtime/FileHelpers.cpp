@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "runtime/DataFolders.h"
 #include "runtime/FilePaths.h"
 #include "runtime/LFile.h"
 #include "runtime/OfdLock.h"
@@ -97,6 +98,19 @@ bool FileWriteText(const std::string& path, std::string_view text) {
         return false;
     }
     return text.empty() || file.Write(text.data(), text.size()) == static_cast<long>(text.size());
+}
+
+std::FILE* FileOpenReadWriteStream(const std::string& path, bool bTruncate) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (bTruncate ? O_TRUNC : 0),
+                        static_cast<mode_t>(FileCreationMode(path)));
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* pFile = fdopen(fd, "r+b");
+    if (pFile == nullptr) {
+        close(fd);
+    }
+    return pFile;
 }
 
 bool FileInUse(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ inline constexpr size_t kFileReadTextLimit = 65536;
 std::optional<std::string> FileReadAll(const std::string& path);
 // Creates or truncates the file and writes the text.
 bool FileWriteText(const std::string& path, std::string_view text);
+// A C stream for reading and writing the file, created when missing (with FileCreationMode, so a
+// file in the data folder is the user's alone) and emptied when bTruncate; null when it cannot be
+// opened. The caller closes it.
+std::FILE* FileOpenReadWriteStream(const std::string& path, bool bTruncate);
 
 // Whether another program has the file open. Where the file system grants leases, a write
 // lease is tried (it is refused while anyone else has the file open); elsewhere a file

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/OfdLock.h"
 
@@ -119,17 +120,18 @@ bool LFile::Open(const std::string& path, unsigned access, unsigned sharing,
     error_ = LFileError::None;
     LockKind lock = LockFor(access, sharing);
     int flags = OpenFlags(access, disposition);
+    const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(FileCreationMode(path)) : 0;
     int fd = -1;
     if (lock == LockKind::Exclusive && !(access & LFILE_WRITE)) {
         // An exclusive lock needs a writable descriptor; a reader that may not write keeps
         // at least a shared lock.
-        fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
+        fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDWR, mode);
         if (fd < 0) {
             lock = LockKind::Shared;
         }
     }
     if (fd < 0) {
-        fd = open(path.c_str(), flags, 0666);
+        fd = open(path.c_str(), flags, mode);
     }
     if (fd < 0) {
         error_ = ErrorFor(errno);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 
 int OfdLock(int fd, bool exclusive, bool wait) {
@@ -53,7 +54,8 @@ bool SameFile(int fd, const std::string& path) {
 
 int OfdLockPath(const std::string& path, bool wait, int* error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                      static_cast<mode_t>(FileCreationMode(path)));
         if (fd < 0) {
             *error = errno;
             return -1;

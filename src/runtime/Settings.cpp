@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/OfdLock.h"
 
@@ -109,7 +110,8 @@ bool ReplaceContents(const std::string& path, const std::string& text, const str
                   counter.fetch_add(1));
     std::string folder = FolderOf(path);
     std::string temp = folder + "/." + NameOf(path) + suffix;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  static_cast<mode_t>(FileCreationMode(path)));
     if (fd < 0) {
         DebugTrace("Settings::Write cannot create %s (errno %d)", temp.c_str(), errno);
         return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/SingleInstance.h"
+#include "runtime/FileModes.h"
 #include "runtime/OfdLock.h"
 #include "runtime/Settings.h"
 
@@ -29,9 +30,12 @@ protected:
     SecondStartTest() {
         char szTemplate[] = "/tmp/orvanta-start-XXXXXX";
         root = mkdtemp(szTemplate);
+        dataFolder = root / "data";
         fs::create_directories(root / "data" / "Current");
         fs::create_directories(root / "data" / "Done");
         fs::create_directories(root / "config");
+        // As Orvanta makes it: a data folder open to others is reported at each start.
+        fs::permissions(dataFolder, fs::perms::owner_all);
     }
     ~SecondStartTest() override {
         for (auto& pProcess : processes) {
@@ -45,7 +49,7 @@ protected:
 
     QProcess& Start(const QStringList& arguments, const fs::path& workingFolder = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ORVANTA_DATA_DIR", QString::fromStdString((root / "data").string()));
+        environment.insert("ORVANTA_DATA_DIR", QString::fromStdString(dataFolder.string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
         environment.insert("ORVANTA_DEBUG_LOG", QString::fromStdString(LogPath()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -91,16 +95,16 @@ protected:
         return lines;
     }
 
-    bool WaitForLog(const std::string& szText) const {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-        while (std::chrono::steady_clock::now() < deadline) {
+    bool WaitForLog(const std::string& szText, int nWaitMs = kGenerousMs) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
+        do {
             for (const std::string& szLine : LogLines()) {
                 if (szLine.find(szText) != std::string::npos) {
                     return true;
                 }
             }
             QThread::msleep(20);
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 
@@ -130,6 +134,7 @@ protected:
     }
 
     fs::path root;
+    fs::path dataFolder;  // the starts' data folder
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
@@ -226,6 +231,28 @@ TEST_F(SecondStartTest, StartDuringTheFirstOnesInitialisationIsServedAfterIt) {
     EXPECT_EQ(forwarded.exitCode(), 0);
     EXPECT_EQ(window.state(), QProcess::Running);
     EndFirst(window);
+}
+
+// A first start on a machine where Orvanta never ran makes every folder and file private, and
+// has nothing to report; a data folder others can enter is reported, not changed.
+TEST_F(SecondStartTest, AFreshStartIsPrivateAndAnOpenDataFolderIsReported) {
+    ScopedUmask mask(022);
+    dataFolder = root / "fresh";
+    QProcess& first = StartFirst();
+    EXPECT_EQ(NotPrivate(dataFolder.string()), std::vector<std::string>{});
+    EXPECT_EQ(NotPrivate((root / "config" / "Brannoch" / "Orvanta").string()),
+              std::vector<std::string>{});
+    EXPECT_FALSE(WaitForLog("main data folders open to others", 0));
+    EndFirst(first);
+
+    dataFolder = root / "data";
+    fs::permissions(dataFolder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    QProcess& shared = StartFirst();
+    EXPECT_TRUE(WaitForLog("main data folders open to others"));
+    EXPECT_EQ(FileMode(dataFolder.string()), 0755u);
+    EndFirst(shared);
 }
 
 }  // namespace

@@ -327,7 +327,9 @@ protected:
         if (server.Display().empty()) {
             GTEST_SKIP() << "Xvfb does not start here";
         }
-        for (const char* szFolder : {"data", "config", "in", "later", "out"}) {
+        // The data folder is Orvanta's to make: one made here would be open to others, and
+        // Orvanta's report of it would take the focus.
+        for (const char* szFolder : {"config", "in", "later", "out"}) {
             fs::create_directories(root / szFolder);
         }
         WriteWave(Alpha(), Sweeps());

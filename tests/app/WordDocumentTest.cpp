@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/DataFolders.h"
+#include "runtime/FileModes.h"
+#include "runtime/ScopedEnv.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -108,6 +111,20 @@ TEST_F(WordDocumentPrepareTest, MissingTemplateAndCancelledQuestionMakeNothing) 
     EXPECT_EQ(WordDocumentPrepare(szDat, szTemplate, "", cancel).result, WordPrepare::Cancelled);
     EXPECT_EQ(SettingsReadInt(szDat, "attachments", "count", 0), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Current"), {}), 1);
+}
+
+// The document is an attachment of the dictation: as private as the dictation, whatever the
+// template's mode.
+TEST_F(WordDocumentPrepareTest, TheDocumentInTheDataFolderIsTheUsersAlone) {
+    ScopedUmask mask(022);
+    ScopedEnv data("ORVANTA_DATA_DIR", folder.string());
+    DataFoldersReset();
+    std::string szTemplate = (folder / "templates" / "Letter %client%.odt").string();
+    ASSERT_EQ(chmod((folder / "templates" / "Letter Smith.odt").c_str(), 0644), 0);
+    WordPrepared prepared = WordDocumentPrepare(szDat, szTemplate, "<client>Smith<", NoQuestions);
+    ASSERT_EQ(prepared.result, WordPrepare::Ready);
+    EXPECT_EQ(FileMode(prepared.szDocument), 0600u);
+    DataFoldersReset();
 }
 
 }  // namespace

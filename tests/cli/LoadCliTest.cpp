@@ -25,6 +25,8 @@
 #include "loading/LoadList.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FileHelpers.h"
+#include "runtime/FileModes.h"
 #include "runtime/FilePaths.h"
 #include "runtime/Settings.h"
 
@@ -62,8 +64,9 @@ protected:
     std::string Output(const std::string& szArgs) {
         return RunCommandLine(std::string(kCli) + " " + szArgs + " 2>/dev/null").szOut;
     }
-    std::string MakeWave(const std::string& szName, int nSeconds) {
-        std::string szPath = DataFolder() + "/" + szName;
+    std::string MakeWave(const std::string& szName, int nSeconds,
+                         const std::string& szFolder = DataFolder()) {
+        std::string szPath = szFolder + "/" + szName;
         std::string szCommand = "sox -D -n -r 16000 -c 2 -b 16 " + szPath + " synth " +
                                 std::to_string(nSeconds) + " sine 300-3000 2>/dev/null";
         EXPECT_EQ(std::system(szCommand.c_str()), 0);
@@ -101,6 +104,32 @@ TEST_F(LoadCli, LoadPrintsEachRecordAndSaveDctRoundTrips) {
     EXPECT_TRUE(ReadText(CurrentFolder() + "/00000002_1.owf") == ReadText(szWave));
     std::string szPlayable = ReadText(CurrentFolder() + "/00000002.wav");
     EXPECT_TRUE(szPlayable.ends_with(ReadText(szWave).substr(44)));
+}
+
+// Dictations are confidential: every file a load leaves in the data folder (record, audio, kept
+// track, attachment, queue, settings) is the user's alone. A container or a conversion written
+// elsewhere is the user's to share, and keeps the umask.
+TEST_F(LoadCli, LoadsArePrivateAndOutputsKeepTheUmask) {
+    ScopedUmask mask(022);
+    TempFolder outside;
+    const std::string szWave = MakeWave("memo.wav", 1, outside.path());
+    ASSERT_EQ(Run({"load", szWave}), 0);
+    const std::string szDat = CurrentFolder() + "/00000001.dat";
+    ASSERT_TRUE(FileWriteText(CurrentFolder() + "/00000001Brief.txt", "attached"));
+    ASSERT_TRUE(SettingsWriteString(szDat, "attachments", "count", "1"));
+    ASSERT_TRUE(SettingsWriteString(szDat, "attachments", "0", "Brief.txt"));
+    const std::string szDct = outside / "memo.dct";
+    ASSERT_EQ(Run({"save-dct", szDat, szDct}), 0);
+    ASSERT_EQ(Run({"load", szDct}), 0);
+    EXPECT_EQ(ReadText(CurrentFolder() + "/00000002Brief.txt"), "attached");
+    EXPECT_TRUE(fs::exists(CurrentFolder() + "/00000002_1.owf"));
+    EXPECT_TRUE(fs::exists(DataFolder() + "/" + kLoadListFile));
+    EXPECT_EQ(NotPrivate(env.data()), std::vector<std::string>{});
+
+    const std::string szConverted = outside / "converted.wav";
+    ASSERT_EQ(Run({"convert", szWave, szConverted}), 0);
+    EXPECT_EQ(FileMode(szDct), 0644u);
+    EXPECT_EQ(FileMode(szConverted), 0644u);
 }
 
 // A disk that fills up during save-dct leaves the file already at the target as it was.
