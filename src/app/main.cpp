@@ -70,6 +70,13 @@ int main(int argc, char** argv) {
         // listening, this start becomes the program proper.
         forward = RunArgumentsForward(szDataFolder, arguments);
     }
+    if (forward == RunForward::Foreign) {
+        std::fprintf(stderr,
+                     "Orvanta: another user's program holds %s; this start's command line is not "
+                     "handed to it\n",
+                     RunSocketPath(szDataFolder).c_str());
+        return 0;
+    }
     if (forward != RunForward::NoInstance) {
         DebugTrace("main arguments handed to the running Orvanta (%s)",
                    forward == RunForward::Delivered ? "done" : "not taken");

@@ -148,6 +148,11 @@ int RunLoad(int argc, char** argv) {
             CliError("the running Orvanta did not take the files");
             return kExitUnusable;
         }
+        if (forward == RunForward::Foreign) {
+            CliError("another user's program holds " + RunSocketPath(DataFolder()) +
+                     ": the files are not handed to it");
+            return kExitUnusable;
+        }
     }
     std::vector<long long> times = WriteTimes(args.files);
     int nQueued = LoadHere(args);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 
 namespace {
@@ -36,9 +39,30 @@ int32_t GetInt32(const char* p) {
     return static_cast<int32_t>(u);
 }
 
-// Abstract socket names have no file behind them, so a crashed instance leaves nothing stale.
+// A folder only this user may enter: ours, and closed to group and others.
+bool IsPrivateFolder(const std::string& szFolder) {
+    struct stat status {};
+    return stat(szFolder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+}
+
+// The session's runtime folder where the desktop provides one; without it (a console login, a
+// service, CI) a folder of the user's own. Empty when neither is private.
+std::string RunSocketFolder() {
+    const char* szRuntime = std::getenv("XDG_RUNTIME_DIR");
+    if (szRuntime != nullptr && szRuntime[0] == '/' && IsPrivateFolder(szRuntime)) {
+        return szRuntime;
+    }
+    std::string szFolder = UserDataSubFolder("run");
+    if (IsPrivateFolder(szFolder)) {
+        return szFolder;
+    }
+    DebugTrace("RunSocketFolder no private folder: %s is open to others", szFolder.c_str());
+    return {};
+}
+
 // The canonical folder is hashed (FNV-1a) to fit the address whatever the folder's length.
-sockaddr_un RunSocketAddress(const std::string& dataFolder, socklen_t& nLength) {
+std::string RunSocketName(const std::string& dataFolder) {
     std::error_code error;
     std::string szFolder = std::filesystem::weakly_canonical(dataFolder, error).string();
     if (error) {
@@ -48,12 +72,25 @@ sockaddr_un RunSocketAddress(const std::string& dataFolder, socklen_t& nLength) 
     for (unsigned char c : szFolder) {
         uHash = (uHash ^ c) * 1099511628211ull;
     }
+    char szName[32];
+    std::snprintf(szName, sizeof szName, "orvanta-%016llx", static_cast<unsigned long long>(uHash));
+    return szName;
+}
+
+sockaddr_un SocketAddress(const std::string& szPath) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    int nName = std::snprintf(address.sun_path + 1, sizeof(address.sun_path) - 1, "Orvanta-%016llx",
-                              static_cast<unsigned long long>(uHash));
-    nLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nName);
+    std::memcpy(address.sun_path, szPath.c_str(), szPath.size() + 1);
     return address;
+}
+
+// Whether the process at the other end of a connection runs as this user. Root is another user
+// too: nothing in a start needs it, and it reaches the socket only by bypassing the folder.
+bool PeerIsThisUser(int hSocket) {
+    ucred credentials{};
+    socklen_t nLength = sizeof credentials;
+    return getsockopt(hSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &nLength) == 0 &&
+           credentials.uid == geteuid();
 }
 
 bool SendAll(int hSocket, const char* p, size_t nBytes) {
@@ -93,16 +130,33 @@ bool ReceiveAll(int hSocket, char* p, size_t nBytes, int timeoutMs) {
     return true;
 }
 
-// A connection to the running window's socket, or -1 when nobody listens.
-int ConnectToRunningWindow(const std::string& dataFolder) {
+// A connection to whoever listens at the path, or -1 when nobody does.
+int ConnectTo(const std::string& szPath) {
+    if (szPath.empty()) {
+        return -1;
+    }
     int hSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (hSocket < 0) {
         return -1;
     }
-    socklen_t nLength = 0;
-    sockaddr_un address = RunSocketAddress(dataFolder, nLength);
-    if (connect(hSocket, reinterpret_cast<sockaddr*>(&address), nLength) != 0) {
+    sockaddr_un address = SocketAddress(szPath);
+    if (connect(hSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(hSocket);
+        return -1;
+    }
+    return hSocket;
+}
+
+// A connection to the running window's socket, or -1 when nobody listens; bForeign when a
+// process of another user listens there (the connection is then closed unused).
+int ConnectToRunningWindow(const std::string& dataFolder, bool& bForeign) {
+    bForeign = false;
+    int hSocket = ConnectTo(RunSocketPath(dataFolder));
+    if (hSocket >= 0 && !PeerIsThisUser(hSocket)) {
+        DebugTrace("RunArgumentsForward the socket of %s is held by another user",
+                   dataFolder.c_str());
+        close(hSocket);
+        bForeign = true;
         return -1;
     }
     return hSocket;
@@ -143,10 +197,24 @@ std::string RunLockPath(const std::string& dataFolder) {
     return (std::filesystem::path(dataFolder) / "orvanta.run").string();
 }
 
+std::string RunSocketPath(const std::string& dataFolder) {
+    std::string szFolder = RunSocketFolder();
+    if (szFolder.empty()) {
+        return {};
+    }
+    std::string szPath = szFolder + "/" + RunSocketName(dataFolder);
+    if (szPath.size() >= sizeof(sockaddr_un::sun_path)) {
+        DebugTrace("RunSocketPath %s is too long for a socket", szPath.c_str());
+        return {};
+    }
+    return szPath;
+}
+
 bool RunArgumentsListening(const std::string& dataFolder) {
-    int hSocket = ConnectToRunningWindow(dataFolder);
+    bool bForeign = false;
+    int hSocket = ConnectToRunningWindow(dataFolder, bForeign);
     if (hSocket < 0) {
-        return false;
+        return bForeign;
     }
     close(hSocket);
     return true;
@@ -154,9 +222,10 @@ bool RunArgumentsListening(const std::string& dataFolder) {
 
 RunForward RunArgumentsForward(const std::string& dataFolder,
                                const std::vector<std::string>& arguments) {
-    int hSocket = ConnectToRunningWindow(dataFolder);
+    bool bForeign = false;
+    int hSocket = ConnectToRunningWindow(dataFolder, bForeign);
     if (hSocket < 0) {
-        return RunForward::NoInstance;
+        return bForeign ? RunForward::Foreign : RunForward::NoInstance;
     }
     std::vector<char> block = RunArgumentsEncode(arguments);
     RunForward result = RunForward::Broken;
@@ -190,26 +259,53 @@ void LRunArgumentsRequest::Acknowledge() {
 }
 
 LRunArgumentsServer::LRunArgumentsServer(const std::string& dataFolder) {
+    std::string szPath = RunSocketPath(dataFolder);
+    if (szPath.empty() || !Bind(szPath)) {
+        DebugTrace("LRunArgumentsServer::LRunArgumentsServer cannot listen at %s (errno %d)",
+                   szPath.c_str(), errno);
+        Close();
+    }
+}
+
+// A socket file left by a window that crashed answers no one and is replaced; a live one is
+// left to its window, and this server does not listen.
+bool LRunArgumentsServer::Bind(const std::string& szPath) {
+    int hStale = ConnectTo(szPath);
+    if (hStale >= 0) {
+        close(hStale);
+        errno = EADDRINUSE;
+        return false;
+    }
+    unlink(szPath.c_str());
     hListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (hListen < 0) {
-        DebugTrace("LRunArgumentsServer::LRunArgumentsServer socket failed (errno %d)", errno);
-        return;
+    // The socket file takes the mode of the socket at bind: the user's alone from the start.
+    if (hListen < 0 || fchmod(hListen, 0600) != 0) {
+        return false;
     }
-    socklen_t nLength = 0;
-    sockaddr_un address = RunSocketAddress(dataFolder, nLength);
-    if (bind(hListen, reinterpret_cast<sockaddr*>(&address), nLength) != 0 ||
-        listen(hListen, 8) != 0) {
-        DebugTrace("LRunArgumentsServer::LRunArgumentsServer cannot listen (errno %d)", errno);
-        close(hListen);
-        hListen = -1;
+    sockaddr_un address = SocketAddress(szPath);
+    struct stat status {};
+    if (bind(hListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        stat(szPath.c_str(), &status) != 0) {
+        return false;
     }
+    szSocketPath = szPath;
+    uSocketInode = status.st_ino;
+    return listen(hListen, 8) == 0;
 }
 
 LRunArgumentsServer::~LRunArgumentsServer() {
     Close();
 }
 
+// The file goes while the socket still listens: a start that connects meanwhile is broken off
+// and asks again, and a window started after this one keeps the file it made.
 void LRunArgumentsServer::Close() {
+    struct stat status {};
+    if (!szSocketPath.empty() && stat(szSocketPath.c_str(), &status) == 0 &&
+        status.st_ino == uSocketInode) {
+        unlink(szSocketPath.c_str());
+    }
+    szSocketPath.clear();
     if (hListen >= 0) {
         close(hListen);
         hListen = -1;
@@ -222,6 +318,11 @@ std::unique_ptr<LRunArgumentsRequest> LRunArgumentsServer::Accept() {
     }
     int hConnection = accept4(hListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (hConnection < 0) {
+        return nullptr;
+    }
+    if (!PeerIsThisUser(hConnection)) {
+        DebugTrace("LRunArgumentsServer::Accept start of another user dropped");
+        close(hConnection);
         return nullptr;
     }
     std::vector<char> block(kRunArgumentsBlock);

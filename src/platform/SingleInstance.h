@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
-// One Orvanta per data folder. Starts are serialised by the run lock, a lock file in the data
-// folder; a later start hands its command line to the running window over a local socket named
-// after the data folder, and waits until the window has worked the arguments off.
+// One Orvanta per data folder and user. Starts are serialised by the run lock, a lock file in the
+// data folder; a later start hands its command line to the running window over a local socket
+// named after the data folder, and waits until the window has worked the arguments off.
 //
 // The socket replaces a search for the running window by its title: the title carries the
 // playback position, and from 100 minutes on it no longer matched, so a second start could not
 // find the window. The socket's name never changes while the window lives.
+//
+// The arguments can delete dictations, so only the same user may hand them over: the socket lives
+// in a folder no one else may enter ($XDG_RUNTIME_DIR, else "run" in the user folder), and both
+// ends check the other's user through the kernel's peer credentials. A machine-wide data folder
+// used by several accounts gets one Orvanta per account.
 
 // The run-arguments block: count (int32, little-endian) at offset 0, then 64 slots of 260 bytes,
 // each a zero-terminated argument of at most 259 bytes. Argument 0 is the sender's own path.
@@ -31,7 +36,12 @@ enum class RunForward {
     NoInstance,  // nobody listens: this start is the program proper
     Delivered,   // the running window has worked the arguments off
     Broken,      // the running window went away or refused the block before acknowledging
+    Foreign,     // a process of another user holds the socket: nothing was sent to it
 };
+
+// The socket a window on the data folder listens at; empty when no folder of the user's own
+// can hold it (the path would be too long, or the folder is open to others).
+std::string RunSocketPath(const std::string& dataFolder);
 
 // Whether an Orvanta listens for starts on the data folder. Sends nothing: the window sees an
 // empty start and drops it.
@@ -73,10 +83,15 @@ public:
     void Close();
     // Readable when a start waits; for the event loop's notifier.
     int ListenHandle() const { return hListen; }
-    // Takes one waiting start without blocking for it. Null when none waits, or when its block
-    // is incomplete or refused (its sender then sees the connection close).
+    // Takes one waiting start without blocking for it. Null when none waits, when it comes from
+    // another user (dropped unread), or when its block is incomplete or refused (its sender then
+    // sees the connection close).
     std::unique_ptr<LRunArgumentsRequest> Accept();
 
 private:
+    bool Bind(const std::string& szPath);
+
     int hListen = -1;
+    std::string szSocketPath;
+    unsigned long long uSocketInode = 0;  // the file bind made, removed only while it is still ours
 };

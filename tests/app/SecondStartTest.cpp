@@ -1,10 +1,14 @@
 // Runs the real program twice, the way a user's second start does.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/OtherUser.h"
 #include "platform/SingleInstance.h"
 #include "runtime/FileModes.h"
 #include "runtime/OfdLock.h"
+#include "runtime/ScopedEnv.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -253,6 +259,39 @@ TEST_F(SecondStartTest, AFreshStartIsPrivateAndAnOpenDataFolderIsReported) {
     EXPECT_TRUE(WaitForLog("main data folders open to others"));
     EXPECT_EQ(FileMode(dataFolder.string()), 0755u);
     EndFirst(shared);
+}
+
+// Another account on the machine (nobody) cannot even connect to the running window, so its
+// "-delete -exit" does nothing; the user's own second start still gets through.
+TEST_F(SecondStartTest, AnotherUserCannotReachTheRunningWindow) {
+    SKIP_UNLESS_USER_CAN_CHANGE();
+    // Only the session folder stands in the way: the folders above it let anyone pass.
+    fs::permissions(root, fs::perms::others_exec, fs::perm_options::add);
+    fs::create_directory(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "run").string());  // the starts inherit it
+    AddDictation("00000001", "/incoming/Smith Letter.dct");
+    QProcess& first = StartFirst();
+
+    const sockaddr_un address = SocketAddressOf(RunSocketPath(dataFolder.string()));
+    const std::vector<char> block = RunArgumentsEncode({"orvanta", "-delete", "-exit"});
+    OtherUser intruder([&] {
+        const int hSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(hSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            send(hSocket, block.data(), block.size(), MSG_NOSIGNAL);
+            return 1;
+        }
+        return errno == EACCES ? 0 : 2;
+    });
+    EXPECT_EQ(intruder.Wait(), 0);
+    EXPECT_FALSE(first.waitForFinished(500));
+    EXPECT_EQ(FilesIn("Current"),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
+
+    EXPECT_EQ(RunSecond({"-donefile", "/incoming/Smith Letter.dct"}), 0);
+    EXPECT_EQ(FilesIn("Done"),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
+    EndFirst(first);
 }
 
 }  // namespace
