@@ -311,6 +311,10 @@ void Reject(const std::string& szPath) {
     if (!error) {
         MoveFile(szPath, target, error);
     }
+    if (!error) {
+        // Kept beside the dictations now, and as private as they are, whoever could read it before.
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, error);
+    }
     if (error) {
         DebugTrace("Process(LoadListItem) Reject File FAILED %s", error.message().c_str());
     }

@@ -20,6 +20,7 @@
 #include "codecs/OpenSoundFile.h"
 #include "loading/LoadList.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FileModes.h"
 #include "runtime/FilePaths.h"
 #include "runtime/MainNotify.h"
 #include "runtime/Settings.h"
@@ -271,12 +272,15 @@ TEST_F(LoadListTest, DeletionRules) {
         std::string szPath = fs::path(c.szName).extension() == ".wav"
                                  ? PutPcm(c.szName, 8000, 1, 16)
                                  : Put(c.szName, "not audio at all");
+        fs::permissions(szPath, fs::perms::group_read | fs::perms::others_read,
+                        fs::perm_options::add);  // as a mail program may leave it
         EXPECT_EQ(Load(szPath, c.bDelete), c.nResult);
         EXPECT_EQ(fs::exists(szPath), c.bInputKept);
         std::string szRejected = RejectedFolder() + "/" + c.szName;
         EXPECT_EQ(fs::exists(szRejected), c.bRejected);
         if (c.bRejected) {
             EXPECT_EQ(ReadText(szRejected), "not audio at all");
+            EXPECT_EQ(FileMode(szRejected), 0600u);
         }
     }
     // A second rejected file of the same name does not replace the first.
