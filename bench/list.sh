@@ -5,9 +5,9 @@
 #   - start: construction of the window until the list view holds every row and has painted
 #     (best of BENCH_RUNS starts on the empty folder; two starts on the full one: the first
 #     after loading, when every record's status is new, the second after a restart);
-#   - after a done of the selected dictation: how long the command holds the window's thread,
-#     the wait of an input posted meanwhile, and the longest wait of inputs posted every 10 ms
-#     during the two seconds after it.
+#   - after a done of the selected dictation, a delete and a new arrival: how long each holds
+#     the window's thread, the wait of an input posted meanwhile, and the longest wait of inputs
+#     posted every 10 ms during the two seconds after it.
 # Usage: bench/list.sh [DICTATIONS]   (builds Release into build-release-window first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,7 +77,9 @@ for run in first second; do
     echo "$run start with $rows dictations: $(field start "$line") ms" \
         "(+$(awk -v a="$(field start "$line")" -v b="$best_empty" 'BEGIN { printf "%.1f", a - b }') ms" \
         "over the empty folder; goal: within 500 ms)"
-    echo "  done: holds the window $(field done_hold "$line") ms, next input after" \
-        "$(field next_input "$line") ms (goal: within 50 ms), longest input wait in the" \
-        "2 s after: $(field later_max "$line") ms"
+    for action in done delete arrival; do
+        echo "  $action: holds the window $(field ${action}_hold "$line") ms, next input after" \
+            "$(field ${action}_next "$line") ms (goal: within 50 ms), longest input wait in" \
+            "the 2 s after: $(field ${action}_later "$line") ms"
+    done
 done
