@@ -10,6 +10,9 @@ int RunPlay(int argc, char** argv);
 int RunLoad(int argc, char** argv);
 int RunDctHeader(int argc, char** argv);
 int RunSaveDct(int argc, char** argv);
+int RunBookmarks(int argc, char** argv);
+int RunAttachments(int argc, char** argv);
+int RunRecover(int argc, char** argv);
 
 inline constexpr int kExitUnusable = 1;
 inline constexpr int kExitUsage = 2;

@@ -18,6 +18,9 @@ constexpr const char* kUsage =
     "       orvanta-cli load FILE... [--delete]\n"
     "       orvanta-cli dct-header FILE\n"
     "       orvanta-cli save-dct RECORD.dat OUT.dct\n"
+    "       orvanta-cli bookmarks RECORD.dat\n"
+    "       orvanta-cli attachments RECORD.dat [--add FILE...] [--remove NAME...]\n"
+    "       orvanta-cli recover [RECORD.dat]\n"
     "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
@@ -38,7 +41,10 @@ int main(int argc, char** argv) {
                                  {"play", RunPlay},
                                  {"load", RunLoad},
                                  {"dct-header", RunDctHeader},
-                                 {"save-dct", RunSaveDct}};
+                                 {"save-dct", RunSaveDct},
+                                 {"bookmarks", RunBookmarks},
+                                 {"attachments", RunAttachments},
+                                 {"recover", RunRecover}};
     for (const Command& command : aCommands) {
         if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
             return command.pRun(argc - 2, argv + 2);

@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using listtest::FileNames;
 using listtest::ReadBytes;
 using listtest::RecordFixture;
 using listtest::WriteBytes;
@@ -20,15 +21,6 @@ protected:
     RecoveryTest() {
         fs::create_directories(szDone);
         fs::create_directories(szCurrent);
-    }
-
-    std::vector<std::string> Names(const std::string& szFolder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(szFolder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     TempFolder folder;
@@ -64,10 +56,11 @@ TEST_F(RecoveryTest, RecoveringMovesTheDictationsOwnFilesAndReplacesLeftovers) {
     WriteBytes(szCurrent + "/00000001.txt", "left behind");
 
     EXPECT_EQ(RecoverDictation(szDone + "/00000001.dat", szCurrent), szCurrent + "/00000001.dat");
-    EXPECT_EQ(Names(szCurrent), (std::vector<std::string>{"00000001.dat", "00000001.txt",
-                                                          "00000001.wav", "00000001letter.doc"}));
+    EXPECT_EQ(FileNames(szCurrent),
+              (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav",
+                                        "00000001letter.doc"}));
     EXPECT_EQ(ReadBytes(szCurrent + "/00000001.txt"), "typed");
-    EXPECT_EQ(Names(szDone), (std::vector<std::string>{"000000012.dat", "000000012.wav"}));
+    EXPECT_EQ(FileNames(szDone), (std::vector<std::string>{"000000012.dat", "000000012.wav"}));
 }
 
 // Before, a file that could not be moved stayed in Done while the rest went to Current: the
@@ -78,9 +71,9 @@ TEST_F(RecoveryTest, AFileThatCannotBeMovedLeavesTheDictationInDoneWhole) {
     fs::create_directories(szCurrent + "/00000001.txt/inside");
 
     EXPECT_EQ(RecoverDictation(szDone + "/00000001.dat", szCurrent), "");
-    EXPECT_EQ(Names(szDone),
+    EXPECT_EQ(FileNames(szDone),
               (std::vector<std::string>{"00000001.dat", "00000001.txt", "00000001.wav"}));
-    EXPECT_EQ(Names(szCurrent), std::vector<std::string>{"00000001.txt"});
+    EXPECT_EQ(FileNames(szCurrent), std::vector<std::string>{"00000001.txt"});
     EXPECT_EQ(ReadBytes(szDone + "/00000001.txt"), "typed");
 
     EXPECT_EQ(RecoverDictation(szDone + "/00000009.dat", szCurrent), "") << "no such record";
