@@ -31,6 +31,7 @@
 #include "app/MainLayout.h"
 #include "app/TransportView.h"
 #include "app/TypingPad.h"
+#include "app/WindowPlacement.h"
 #include "dictation/FilesList.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11Hotkeys.h"
@@ -49,6 +50,9 @@ struct TransportButton {
     const char* szText;
     const char* szTip;
 };
+constexpr PlacementValues kMainWindowPlacement{kMainWindowMaximized, kMainWindowX, kMainWindowY,
+                                               kMainWindowWidth, kMainWindowHeight};
+
 constexpr TransportButton kTransportButtons[] = {
     {201, "Play", "Play at current speed (F9)"},
     {203, "Stop", "Stop (F4)"},
@@ -470,21 +474,11 @@ void MainDialog::EvProgress(int nPercent) {
 }
 
 void MainDialog::PlaceWindow() {
-    RestorePlacement({ReadRegistry(kMainWindowMaximized) != 0,
-                      QRect(ReadRegistry(kMainWindowX), ReadRegistry(kMainWindowY),
-                            ReadRegistry(kMainWindowWidth), ReadRegistry(kMainWindowHeight))});
+    RestorePlacement(ReadPlacement(kMainWindowPlacement));
 }
 
 void MainDialog::StorePlacement() {
-    if (std::optional<Placement> stored = PlacementToStore()) {
-        WriteRegistry(kMainWindowMaximized, stored->bMaximized);
-        if (!stored->bMaximized) {
-            WriteRegistry(kMainWindowX, stored->rect.x());
-            WriteRegistry(kMainWindowY, stored->rect.y());
-            WriteRegistry(kMainWindowWidth, stored->rect.width());
-            WriteRegistry(kMainWindowHeight, stored->rect.height());
-        }
-    }
+    WritePlacement(kMainWindowPlacement, PlacementToStore());
     WriteRegistry(kNotesDividerY, nDividerY);
 }
 
