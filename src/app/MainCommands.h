@@ -46,6 +46,12 @@ enum MainCommand : int {
     kCmWordMenu = 4081,
     kCmShowTypePadContext = 4090,
 
+    kCmBookmarkSet = 5001,
+    kCmBookmarkGoto = 5002,
+    kCmBookmarkPrevious = 5011,
+    kCmBookmarkNext = 5012,
+    kCmBookmarkOpenList = 5013,
+
     kCmShowButtonFirst = 6011,  // .. 6018: bit 1 .. 128 of "showbuttons"
     kCmShowTypePad = 6021,
     kCmTopMost = 6031,

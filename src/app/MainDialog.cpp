@@ -589,22 +589,6 @@ void MainDialog::CmDone() {
     Done();
 }
 
-void MainDialog::CmSetBookmark() {
-    DebugTrace("MainDialog::CmSetBookmark no bookmarks");
-}
-
-void MainDialog::CmGoToBookmark() {
-    DebugTrace("MainDialog::CmGoToBookmark no bookmarks");
-}
-
-void MainDialog::CmPreviousBookmark() {
-    DebugTrace("MainDialog::CmPreviousBookmark no bookmarks");
-}
-
-void MainDialog::CmNextBookmark() {
-    DebugTrace("MainDialog::CmNextBookmark no bookmarks");
-}
-
 void MainDialog::CmVolumeUp() {
     pTransport->Logic().CmVolumeUp();
 }

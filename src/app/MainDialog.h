@@ -159,6 +159,12 @@ private:
     // The typing pad's clipboard, item and word-processor commands.
     void CmPadCommand(int id);
     void CmAbout(int id);
+    // Bookmarks: set, go to, previous and next, and the list (MainDialogBookmarks.cpp).
+    void CmBookmarkCommand(int id);
+    void CmBookmarkSet();
+    void CmBookmarkGoto();
+    void CmBookmarkCurrentGo(bool bNext);
+    void CmBookmarkOpenList();
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

@@ -90,6 +90,14 @@ constexpr MenuItem kControlMenu[] = {
     {kCmPlaySlow, "Play Slow Speed\tF11"},
     {kCmPlayFast, "Play Fast Speed\tF12"},
 };
+constexpr MenuItem kBookmarkMenu[] = {
+    {kCmBookmarkSet, "Set Bookmark\tCtrl+B"},
+    {kCmBookmarkGoto, "Go to Bookmark\tCtrl+G"},
+    {kCmBookmarkPrevious, "Go to Previous Bookmark\tCtrl+,"},
+    {kCmBookmarkNext, "Go to Next Bookmark\tCtrl+."},
+    {0, nullptr},
+    {kCmBookmarkOpenList, "Open Bookmark List"},
+};
 constexpr MenuItem kHelpMenu[] = {
     {kCmHelpContents, "&Help Contents\tF1"},
     {kCmAbout, "&About..."},
@@ -188,6 +196,9 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmCopyItemFirst, kCmCopyItemFirst + 3, Need::Nothing, &MainDialog::CmPadCommand},
     {kCmWordDefault, kCmWordMenu, Need::Nothing, &MainDialog::CmPadCommand},
     {kCmShowTypePadContext, kCmShowTypePadContext, Need::Nothing, &MainDialog::CmViewCommand},
+    {kCmBookmarkSet, kCmBookmarkGoto, Need::Nothing, &MainDialog::CmBookmarkCommand},
+    {kCmBookmarkPrevious, kCmBookmarkNext, Need::Nothing, &MainDialog::CmBookmarkCommand},
+    {kCmBookmarkOpenList, kCmBookmarkOpenList, Need::Selection, &MainDialog::CmBookmarkCommand},
     {kCmShowButtonFirst, kCmShowButtonFirst + 7, Need::Nothing, &MainDialog::CmViewCommand},
     {kCmShowTypePad, kCmShowTypePad, Need::Nothing, &MainDialog::CmViewCommand},
     {kCmTopMost, kCmTopMost, Need::Nothing, &MainDialog::CmViewCommand},
@@ -262,6 +273,7 @@ void MainDialog::CreateMenus() {
     AddItems(this, pView, kViewMenu);
 
     AddItems(this, pMenuBar->addMenu(QStringLiteral("&Control")), kControlMenu);
+    AddItems(this, pMenuBar->addMenu(QStringLiteral("&Bookmark")), kBookmarkMenu);
 
     QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
     AddItems(this, pHelp, kHelpMenu);

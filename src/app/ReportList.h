@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+class QTreeWidget;
+
+// A list of rows and columns, selected a whole row at a time: header texts with their widths in
+// pixels (0 leaves the width to the list).
+void SetupReportList(QTreeWidget* pList,
+                     std::initializer_list<std::pair<const char*, int>> columns);
+
+// A dictation's dialog title: the words, a blank and the record's "name" in double quotation
+// marks.
+QString RecordWindowTitle(const char* szWords, const std::string& szDat);
