@@ -165,6 +165,8 @@ private:
     void CmBookmarkGoto();
     void CmBookmarkCurrentGo(bool bNext);
     void CmBookmarkOpenList();
+    // Attach files and the attachment list (MainDialogAttachments.cpp).
+    void CmAttachmentCommand(int id);
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

@@ -114,10 +114,10 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
     ExpectCommandsFollowTheTable(true);
 
     // The commands of this build that a typist must reach; the rest wait for their features.
-    for (int id :
-         {kCmLoadButton, kCmLoadDeleteButton, kCmFileLoad, kCmFileLoadDelete, kCmFileDispatch,
-          kCmFileDone, kCmFileDelete, kCmFileSave, kCmPlay, kCmExit, kCmBookmarkSet,
-          kCmBookmarkGoto, kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList}) {
+    for (int id : {kCmLoadButton, kCmLoadDeleteButton, kCmFileLoad, kCmFileLoadDelete,
+                   kCmFileDispatch, kCmFileDone, kCmFileDelete, kCmFileSave, kCmPlay, kCmExit,
+                   kCmAttachFiles, kCmOpenAttachments, kCmBookmarkSet, kCmBookmarkGoto,
+                   kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
