@@ -167,6 +167,8 @@ private:
     void CmBookmarkOpenList();
     // Attach files and the attachment list (MainDialogAttachments.cpp).
     void CmAttachmentCommand(int id);
+    // The recover dialog (MainDialogRecover.cpp).
+    void CmFileRecover(int id);
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

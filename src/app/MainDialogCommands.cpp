@@ -178,7 +178,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmDockButton, kCmDockButton, Need::Nothing, nullptr},
     {kCmFileDispatch, kCmFileDelete, Need::Selection, &MainDialog::CmFileCommand},
     {kCmFileLoad, kCmFileLoad, Need::Nothing, &MainDialog::CmFileLoadCommand},
-    {kCmFileRecover, kCmFileRecover, Need::Nothing, nullptr},
+    {kCmFileRecover, kCmFileRecover, Need::Nothing, &MainDialog::CmFileRecover},
     {kCmFileLoadDelete, kCmFileLoadDelete, Need::Nothing, &MainDialog::CmFileLoadCommand},
     {kCmFileSave, kCmFileSave, Need::Selection, &MainDialog::CmFileCommand},
     {kCmFileLoadCd, kCmFileLoadCd, Need::Nothing, nullptr},

@@ -116,12 +116,12 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
     // The commands of this build that a typist must reach; the rest wait for their features.
     for (int id : {kCmLoadButton, kCmLoadDeleteButton, kCmFileLoad, kCmFileLoadDelete,
                    kCmFileDispatch, kCmFileDone, kCmFileDelete, kCmFileSave, kCmPlay, kCmExit,
-                   kCmAttachFiles, kCmOpenAttachments, kCmBookmarkSet, kCmBookmarkGoto,
-                   kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList}) {
+                   kCmFileRecover, kCmAttachFiles, kCmOpenAttachments, kCmBookmarkSet,
+                   kCmBookmarkGoto, kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
-    for (int id : {kCmLoadNow, kCmFileLoadCd, kCmSettings, kCmForward, kCmFileRecover}) {
+    for (int id : {kCmLoadNow, kCmFileLoadCd, kCmSettings, kCmForward}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(pDialog->Commands(id).front()->isEnabled());
     }
