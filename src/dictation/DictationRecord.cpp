@@ -86,41 +86,13 @@ std::string FolderOf(const std::string& datPath) {
     return fs::path(datPath).parent_path().string();
 }
 
-// The names in a sorted listing that begin with the prefix: one run, in byte order.
-std::pair<std::vector<std::string>::const_iterator, std::vector<std::string>::const_iterator>
-PrefixRange(const std::vector<std::string>& sortedNames, const std::string& prefix) {
-    const auto first = std::lower_bound(sortedNames.begin(), sortedNames.end(), prefix);
-    const auto last = std::find_if(first, sortedNames.end(), [&](const std::string& name) {
-        return !StartsWith(name, prefix);
-    });
-    return {first, last};
-}
-
-void EraseSortedName(std::vector<std::string>& sortedNames, const std::string& name) {
-    const auto it = std::lower_bound(sortedNames.begin(), sortedNames.end(), name);
-    if (it != sortedNames.end() && *it == name) {
-        sortedNames.erase(it);
+// A name of a folder listing taken out of it; the listing's order does not matter.
+void EraseName(std::vector<std::string>& names, const std::string& name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) {
+        *it = std::move(names.back());
+        names.pop_back();
     }
-}
-
-// The record's files among the sorted names of its folder that begin with its base name.
-std::vector<std::string> OwnFiles(const std::string& datPath,
-                                  const std::vector<std::string>& candidates) {
-    const std::string base = BaseName(datPath);
-    const fs::path folder = fs::path(datPath).parent_path();
-    std::vector<std::string> bases{base};
-    for (const auto& name : candidates) {
-        if (IsRecordName(name)) {
-            bases.push_back(BaseName(name));
-        }
-    }
-    std::vector<std::string> own;
-    for (const auto& name : candidates) {
-        if (OwnerBase(name, bases) == base) {
-            own.push_back((folder / name).string());
-        }
-    }
-    return own;
 }
 
 // Full paths as fs::path joins them, built as strings: a list of 10,000 records is rebuilt
@@ -189,42 +161,53 @@ std::string RecordCompanion(const std::string& datPath, const std::string& exten
 }
 
 std::vector<std::string> RecordFiles(const std::string& datPath) {
-    // Only a record whose base name begins with B can own a file that does.
-    const std::string base = BaseName(datPath);
-    std::vector<std::string> candidates = FolderFileNames(FolderOf(datPath));
-    std::erase_if(candidates, [&](const std::string& name) { return !StartsWith(name, base); });
-    std::sort(candidates.begin(), candidates.end());
-    return OwnFiles(datPath, candidates);
+    return RecordFilesAmong(datPath, FolderFileNames(FolderOf(datPath)));
 }
 
 std::vector<std::string> RecordFilesAmong(const std::string& datPath,
-                                          const std::vector<std::string>& sortedNames) {
-    const auto [first, last] = PrefixRange(sortedNames, BaseName(datPath));
-    return OwnFiles(datPath, std::vector<std::string>(first, last));
+                                          const std::vector<std::string>& names) {
+    const std::string base = BaseName(datPath);
+    const fs::path folder = fs::path(datPath).parent_path();
+    // Only a record whose base name begins with B can own a file that does.
+    std::vector<std::string> candidates;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(candidates),
+                 [&](const std::string& name) { return StartsWith(name, base); });
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<std::string> bases{base};
+    for (const auto& name : candidates) {
+        if (IsRecordName(name)) {
+            bases.push_back(BaseName(name));
+        }
+    }
+    std::vector<std::string> own;
+    for (const auto& name : candidates) {
+        if (OwnerBase(name, bases) == base) {
+            own.push_back((folder / name).string());
+        }
+    }
+    return own;
 }
 
 void DeleteRecordFiles(const std::string& datPath) {
-    std::error_code error;
-    for (const auto& file : RecordFiles(datPath)) {
-        fs::remove(file, error);
-    }
+    std::vector<std::string> names = FolderFileNames(FolderOf(datPath));
+    DeleteRecordFiles(datPath, names);
 }
 
-void DeleteRecordFiles(const std::string& datPath, std::vector<std::string>& sortedNames) {
+void DeleteRecordFiles(const std::string& datPath, std::vector<std::string>& names) {
     std::error_code error;
-    for (const auto& file : RecordFilesAmong(datPath, sortedNames)) {
+    for (const auto& file : RecordFilesAmong(datPath, names)) {
         if (fs::remove(file, error)) {
-            EraseSortedName(sortedNames, fs::path(file).filename().string());
+            EraseName(names, fs::path(file).filename().string());
         }
     }
 }
 
 void MoveRecordFiles(const std::string& datPath, const std::string& folder,
-                     std::vector<std::string>& sortedNames) {
-    for (const auto& file : RecordFilesAmong(datPath, sortedNames)) {
+                     std::vector<std::string>& names) {
+    for (const auto& file : RecordFilesAmong(datPath, names)) {
         const std::string name = fs::path(file).filename().string();
         if (MoveFileReplacing(file, fs::path(folder) / name)) {
-            EraseSortedName(sortedNames, name);
+            EraseName(names, name);
         }
     }
 }
@@ -254,24 +237,16 @@ bool RecordOwnsFileName(const std::string& datPath, const std::string& fileName)
     return OwnerBase(fileName, bases) == base;
 }
 
-std::vector<std::string> SortedFolderNames(const std::string& folder) {
-    std::vector<std::string> names = FolderFileNames(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> FolderRecords(const std::string& folder) {
-    std::vector<std::string> names = FolderFileNames(folder);
-    std::erase_if(names, [](const std::string& name) { return !IsRecordName(name); });
-    std::sort(names.begin(), names.end());
-    return RecordPaths(folder, names);
+    return FolderRecordsAmong(folder, FolderFileNames(folder));
 }
 
 std::vector<std::string> FolderRecordsAmong(const std::string& folder,
-                                            const std::vector<std::string>& sortedNames) {
-    std::vector<std::string> names;
-    std::copy_if(sortedNames.begin(), sortedNames.end(), std::back_inserter(names), IsRecordName);
-    return RecordPaths(folder, names);
+                                            const std::vector<std::string>& names) {
+    std::vector<std::string> records;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(records), IsRecordName);
+    std::sort(records.begin(), records.end());
+    return RecordPaths(folder, records);
 }
 
 std::string ReadNotes(const std::string& txtPath) {

@@ -66,18 +66,18 @@ std::string RecordCompanion(const std::string& datPath, const std::string& exten
 // also begins with B (deleting "Welcome" must not take "WelcomeBack.wav" with it). Names
 // beginning with '.' are never part of a dictation. Sorted by name.
 std::vector<std::string> RecordFiles(const std::string& datPath);
-// The same, from a sorted listing of the record's folder (SortedFolderNames) that several
-// operations share, so that a list of thousands is read once per command, not once per row.
+// The same, from a listing of the record's folder (FolderFileNames) that several operations
+// share, so that a folder of thousands is read once per command, not once per row.
 std::vector<std::string> RecordFilesAmong(const std::string& datPath,
-                                          const std::vector<std::string>& sortedNames);
+                                          const std::vector<std::string>& names);
 // Deletes every file of the dictation; failures are left for the list rebuild to show.
 void DeleteRecordFiles(const std::string& datPath);
 // The same from a shared listing, which loses the names of the files deleted.
-void DeleteRecordFiles(const std::string& datPath, std::vector<std::string>& sortedNames);
+void DeleteRecordFiles(const std::string& datPath, std::vector<std::string>& names);
 // Moves every file of the dictation into folder, replacing files of the same name there; the
 // shared listing of the record's folder loses their names.
 void MoveRecordFiles(const std::string& datPath, const std::string& folder,
-                     std::vector<std::string>& sortedNames);
+                     std::vector<std::string>& names);
 // The same, all or nothing: when a file cannot be moved, the files moved before it go back
 // and the answer is false, so the dictation stays whole where it was.
 bool MoveRecordFilesWhole(const std::string& datPath, const std::string& folder);
@@ -86,13 +86,11 @@ bool MoveRecordFilesWhole(const std::string& datPath, const std::string& folder)
 // base name claims it).
 bool RecordOwnsFileName(const std::string& datPath, const std::string& fileName);
 
-// The names of a folder's files (see FolderFileNames), sorted in byte order.
-std::vector<std::string> SortedFolderNames(const std::string& folder);
 // The ".dat" records of a folder, full paths sorted by name.
 std::vector<std::string> FolderRecords(const std::string& folder);
-// The same from a sorted listing of the folder.
+// The same from a listing of the folder.
 std::vector<std::string> FolderRecordsAmong(const std::string& folder,
-                                            const std::vector<std::string>& sortedNames);
+                                            const std::vector<std::string>& names);
 
 // Notes: the text followed by one zero byte. Reading stops at the first zero byte and takes
 // text that is not UTF-8 as Windows-1252; a missing file gives empty notes.

@@ -12,6 +12,7 @@
 #include "dictation/DictationRecord.h"
 #include "dictation/RecordText.h"
 #include "runtime/DataFolders.h"
+#include "runtime/FileHelpers.h"
 #include "runtime/Settings.h"
 
 namespace {
@@ -357,7 +358,7 @@ bool FilesList::DispatchRow(bool dispatch, const std::string& datPath,
             return false;
         }
         // Dictations may have arrived while the dialog was open.
-        currentNames = SortedFolderNames(folders.szCurrent);
+        currentNames = FolderFileNames(folders.szCurrent);
     }
     statusWriter.Forget(datPath);
     SettingsWriteString(datPath, kRecordSection, kRecordStatus,
@@ -377,7 +378,7 @@ void FilesList::CmFileDispatch(bool dispatch) {
     host.ShowBusy(false);
     const std::vector<int> selected = SelectedRows();
     // One listing of a folder of thousands serves every row and the rebuild.
-    std::vector<std::string> names = SortedFolderNames(folders.szCurrent);
+    std::vector<std::string> names = FolderFileNames(folders.szCurrent);
     size_t moved = 0;
     while (moved < selected.size() &&
            DispatchRow(dispatch, Row(selected[moved]).szColumn[kColumnRecord], names)) {
@@ -400,7 +401,7 @@ void FilesList::CmFileDelete(bool noConfirm) {
     }
     // The notes of a current dictation that stays in the list would be lost with the rebuild.
     SaveNotes();
-    std::vector<std::string> names = SortedFolderNames(folders.szCurrent);
+    std::vector<std::string> names = FolderFileNames(folders.szCurrent);
     for (const int row : SelectedRows()) {
         const std::string& datPath = Row(row).szColumn[kColumnRecord];
         statusWriter.Forget(datPath);

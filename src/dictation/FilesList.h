@@ -115,7 +115,7 @@ private:
     void DropCurrent();
     int FirstSelected() const;
     void MakeCurrent(const std::string& datPath);
-    // currentNames: the sorted listing of the current folder, kept up to date.
+    // currentNames: the listing of the current folder, kept up to date.
     bool DispatchRow(bool dispatch, const std::string& datPath,
                      std::vector<std::string>& currentNames);
     bool RecoverNoticeFor(const std::string& datPath, long creatorId, long number);

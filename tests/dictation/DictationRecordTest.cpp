@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "dictation/DictationRecord.h"
 #include "dictation/ListFixture.h"
 #include "dictation/RecordText.h"
+#include "runtime/FileHelpers.h"
 
 namespace {
 
@@ -174,7 +176,7 @@ protected:
     fs::path folder;
 };
 
-// Each way of finding a dictation's files: the folder read per record, and one sorted listing
+// Each way of finding a dictation's files: the folder read per record, and one listing
 // shared by a command, which must lose the names of what went.
 TEST_F(RecordFilesTest, FilesOfADictationLeaveOtherBaseNamesWithTheSamePrefix) {
     const std::vector<std::string> left{".Welcome.dat.lock", "00000002.dat",
@@ -187,13 +189,14 @@ TEST_F(RecordFilesTest, FilesOfADictationLeaveOtherBaseNamesWithTheSamePrefix) {
                "00000001.wav", "00000001letter.doc", "00000002.dat", "00000002.wav"});
         const std::string welcome = (folder / "Welcome.dat").string();
         const std::string first = (folder / "00000001.dat").string();
-        std::vector<std::string> names = SortedFolderNames(folder.string());
+        std::vector<std::string> names = FolderFileNames(folder.string());
         EXPECT_EQ(RecordFiles(welcome), RecordFilesAmong(welcome, names));
         EXPECT_EQ(RecordFiles(welcome).size(), 4u);
 
         if (bShared) {
             DeleteRecordFiles(welcome, names);
             DeleteRecordFiles(first, names);
+            std::sort(names.begin(), names.end());
             EXPECT_EQ(names, std::vector<std::string>(left.begin() + 1, left.end()));
             EXPECT_EQ(FolderRecordsAmong(folder.string(), names), FolderRecords(folder.string()));
         } else {
@@ -212,7 +215,7 @@ TEST_F(RecordFilesTest, MoveReplacesFilesOfTheSameNameInTheTarget) {
     fs::create_directories(done);
     WriteBytes(done / "00000003.wav", "old");
 
-    std::vector<std::string> names = SortedFolderNames(folder.string());
+    std::vector<std::string> names = FolderFileNames(folder.string());
     MoveRecordFiles((folder / "00000003.dat").string(), done.string(), names);
     EXPECT_EQ(Names(), (std::vector<std::string>{"00000004.dat", "Done"}));
     EXPECT_EQ(names, std::vector<std::string>{"00000004.dat"});
