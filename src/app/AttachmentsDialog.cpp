@@ -1,6 +1,7 @@
 #include "app/AttachmentsDialog.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +24,12 @@ const QString kAllFiles = QStringLiteral("All Files (*)");
 
 QString FolderOf(const QString& szPath) {
     return QFileInfo(szPath).absolutePath();
+}
+
+// The folder used last, or the home folder the first time (not wherever the program started).
+QString StartFolder(const RegistryStringValue& folder) {
+    const QString szFolder = QString::fromStdString(ReadRegistry(folder));
+    return szFolder.isEmpty() ? QDir::homePath() : szFolder;
 }
 
 }  // namespace
@@ -61,12 +68,12 @@ AttachmentsDialog::AttachmentsDialog(QWidget* pParent, std::string szDatPath)
     pLayout->addWidget(pGroup);
     pLayout->addWidget(pClose, 0, Qt::AlignRight);
     FillList();
+    WidenToColumns(pList);
 }
 
 bool AttachmentsDialog::AddFiles(QWidget* pParent, const std::string& szDat) {
     const QStringList files = QFileDialog::getOpenFileNames(
-        pParent, QStringLiteral("Attach Files"),
-        QString::fromStdString(ReadRegistry(kAddAttachmentDir)), kAllFiles);
+        pParent, QStringLiteral("Attach Files"), StartFolder(kAddAttachmentDir), kAllFiles);
     if (files.isEmpty()) {
         return false;
     }
@@ -154,9 +161,8 @@ void AttachmentsDialog::CmSaveAs() {
     }
     // The attachment's own name is proposed, in the folder last saved to.
     const QString szName = pList->topLevelItem(SelectedRows().front())->text(0);
-    const QString szStart = QString::fromStdString(ReadRegistry(kSaveAttachmentDir));
     const std::optional<QString> szTarget =
-        AskSaveTarget(szStart.isEmpty() ? szName : szStart + "/" + szName);
+        AskSaveTarget(StartFolder(kSaveAttachmentDir) + "/" + szName);
     if (szTarget && !SaveAttachmentCopy(szFile, QFile::encodeName(*szTarget).toStdString())) {
         QMessageBox::warning(
             this, QStringLiteral("Orvanta"),

@@ -41,6 +41,7 @@ BookmarkDialog::BookmarkDialog(QWidget* pParent, std::string szDatPath)
     pLayout->addWidget(pPrompt);
     pLayout->addLayout(pButtons);
     SetupList();
+    WidenToColumns(pList);
 }
 
 void BookmarkDialog::SetupList() {

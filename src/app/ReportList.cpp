@@ -1,5 +1,7 @@
 #include "app/ReportList.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "dictation/DictationRecord.h"
@@ -20,6 +22,11 @@ void SetupReportList(QTreeWidget* pList,
         }
         ++iColumn;
     }
+}
+
+void WidenToColumns(QTreeWidget* pList) {
+    pList->setMinimumWidth(pList->header()->length() + 2 * pList->frameWidth() +
+                           pList->verticalScrollBar()->sizeHint().width());
 }
 
 QString RecordWindowTitle(const char* szWords, const std::string& szDat) {

@@ -12,6 +12,10 @@ class QTreeWidget;
 void SetupReportList(QTreeWidget* pList,
                      std::initializer_list<std::pair<const char*, int>> columns);
 
+// Makes a list in a laid-out dialog at least as wide as its columns, so that the dialog opens
+// with every column in view.
+void WidenToColumns(QTreeWidget* pList);
+
 // A dictation's dialog title: the words, a blank and the record's "name" in double quotation
 // marks.
 QString RecordWindowTitle(const char* szWords, const std::string& szDat);
