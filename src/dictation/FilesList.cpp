@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dictation/DictationAudio.h"
@@ -105,26 +106,26 @@ FilesListRow FilesList::ReadRow(const std::string& datPath) const {
     return row;
 }
 
-void FilesList::ReadRows(const std::vector<std::string>& records) {
-    // An index over the listed rows, each entry dropped as its row moves on.
-    std::unordered_map<std::string_view, size_t> listed;
-    listed.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        listed.emplace(rows[i].szColumn[kColumnRecord], i);
-    }
-    std::vector<FilesListRow> found;
-    found.reserve(records.size());
-    for (const auto& datPath : records) {
-        const auto it = listed.find(datPath);
-        if (it == listed.end()) {
-            found.push_back(ReadRow(datPath));
-            continue;
+bool FilesList::ReadRows(const std::vector<std::string>& records) {
+    const std::unordered_set<std::string_view> present(records.begin(), records.end());
+    std::erase_if(rows, [&](const FilesListRow& row) {
+        return !present.contains(row.szColumn[kColumnRecord]);
+    });
+    std::vector<std::string_view> fresh;
+    {
+        std::unordered_set<std::string_view> listed;
+        listed.reserve(rows.size());
+        for (const auto& row : rows) {
+            listed.insert(row.szColumn[kColumnRecord]);
         }
-        const size_t i = it->second;
-        listed.erase(it);
-        found.push_back(std::move(rows[i]));
+        std::copy_if(records.begin(), records.end(), std::back_inserter(fresh),
+                     [&](const std::string& datPath) { return !listed.contains(datPath); });
     }
-    rows = std::move(found);
+    rows.reserve(rows.size() + fresh.size());
+    for (const std::string_view datPath : fresh) {
+        rows.push_back(ReadRow(std::string(datPath)));
+    }
+    return !fresh.empty();
 }
 
 int FilesList::InsertIndex(long arrivalKey) const {
@@ -182,13 +183,17 @@ void FilesList::SetupFilesList() {
 }
 
 void FilesList::RebuildFilesList(const std::vector<std::string>& records) {
-    ReadRows(records);
-    // The rows are in the folder's order, by name. One sort gives the list order: by the sort
-    // column, and in arrival order where its texts are equal, and by name where arrivals are.
-    StableArrange(rows, [this](const FilesListRow& a, const FilesListRow& b) {
-        const int order = ColumnOrder(a, b);
-        return order != 0 ? order < 0 : a.nArrivalKey < b.nArrivalKey;
-    });
+    // Rows that only went away leave the rest in list order: after a done in a long list, the
+    // sort is skipped.
+    if (ReadRows(records)) {
+        // New rows follow the listed ones in the folder's order, by name. One sort gives the
+        // list order: by the sort column, and in arrival order where its texts are equal, and
+        // by name where arrivals are.
+        StableArrange(rows, [this](const FilesListRow& a, const FilesListRow& b) {
+            const int order = ColumnOrder(a, b);
+            return order != 0 ? order < 0 : a.nArrivalKey < b.nArrivalKey;
+        });
+    }
     NotifyReset();
     const std::string remembered =
         SettingsReadString(folders.szSettings, kSettingsSection, "currentfile");

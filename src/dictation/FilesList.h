@@ -102,8 +102,9 @@ public:
 
 private:
     FilesListRow ReadRow(const std::string& datPath) const;
-    // The rows of these records, in this order.
-    void ReadRows(const std::vector<std::string>& records);
+    // Drops the rows whose records are not among these and reads a row for each record not
+    // listed yet, after the others; answers whether there were such.
+    bool ReadRows(const std::vector<std::string>& records);
     void RebuildFilesList(const std::vector<std::string>& records);
     int InsertIndex(long arrivalKey) const;
     // Negative when row a comes before row b by the sort column.

@@ -114,6 +114,26 @@ TEST_F(FilesListTest, NamesSortWithoutRegardToCaseAndSelectionMovesWithTheRow) {
     EXPECT_EQ(list->FocusRow(), 0);
 }
 
+// The rebuild after a done or delete: what went leaves the rest in their list order, and a
+// record that appeared meanwhile takes its place by the sort column.
+TEST_F(FilesListTest, RebuildKeepsTheListOrderAndSortsNewRecordsIn) {
+    WriteThree();
+    list->SetupFilesList();
+    list->ClickColumn(kColumnRecording);
+    ASSERT_EQ(Column(kColumnRecording), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
+
+    list->SelectRows({1}, 1);
+    list->CmFileDispatch(false);
+    EXPECT_EQ(Column(kColumnRecording), (std::vector<std::string>{"Gamma", "alpha"}));
+    EXPECT_TRUE(fs::exists(Done() / "00000001.wav"));
+
+    InOtherProcess([&] { WriteRecord(Current(), Record("00000004", "delta", kDay + 400)); });
+    list->SelectRows({0}, 0);
+    list->CmFileDelete(true);
+    EXPECT_EQ(Column(kColumnRecording), (std::vector<std::string>{"delta", "alpha"}));
+    EXPECT_FALSE(fs::exists(Current() / "00000003.wav"));
+}
+
 TEST_F(FilesListTest, StatusesFollowTheSelection) {
     WriteThree();
     list->SetupFilesList();
