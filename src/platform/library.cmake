@@ -5,3 +5,6 @@ target_link_libraries(orvanta_platform PRIVATE PkgConfig::PORTAUDIO)
 # Global hotkeys grab keys on the X server through xcb.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::XCB)
+# FTP, FTPS and SFTP go through libcurl.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::CURL)
