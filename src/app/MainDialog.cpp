@@ -188,6 +188,7 @@ void MainDialog::InitDialog() {
     ApplyViewOptions();
     PlaceWindow();
     MainNotify::Instance().SetTarget(&notifyTarget);
+    pFilesList->SetStatusUpdater(pSubsystems->StatusUpdater());
     pFilesList->SetupFilesList();
     pSubsystems->StartWorkers();
     pStatusTimer->start(500);

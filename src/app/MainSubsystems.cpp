@@ -1,6 +1,7 @@
 #include "app/MainSubsystems.h"
 
 #include "loading/LoadList.h"
+#include "loading/Status.h"
 #include "runtime/DebugLog.h"
 
 bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
@@ -13,6 +14,11 @@ bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
 
 void MainSubsystems::StartWorkers() {
     StartLoadLists();
+    TheStatus().StartStatusUpdate();
+}
+
+StatusFileUpdater* MainSubsystems::StatusUpdater() {
+    return &TheStatus();
 }
 
 void MainSubsystems::CloseDock() {}
@@ -20,5 +26,6 @@ void MainSubsystems::CloseDock() {}
 void MainSubsystems::StopPedals() {}
 
 void MainSubsystems::StopWorkers() {
+    TheStatus().StopThreadTimed(5000);
     StopLoadLists();
 }

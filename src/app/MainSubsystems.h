@@ -2,6 +2,8 @@
 
 #include <string>
 
+class StatusFileUpdater;
+
 // The parts of the program that the main window drives but that live in other subsystems:
 // the load queue, the dock, the foot pedals, the worker threads. Each arrives with its own
 // subsystem, which overrides its operations; until then an operation writes a trace line or
@@ -13,12 +15,16 @@ public:
     // Adds a load request to the persistent load list; false when it was not added.
     virtual bool QueueLoad(const std::string& path, bool bDeleteOriginal);
 
-    // At main-window initialisation: the load and speech-recognition lists resume their work.
+    // At main-window initialisation: the load and speech-recognition lists resume their work
+    // and the status files are rebuilt.
     virtual void StartWorkers();
+    // What rebuilds the status files after the list rewrote the records' statuses.
+    virtual StatusFileUpdater* StatusUpdater();
 
     // The shutdown steps, in the order the main window calls them.
     virtual void CloseDock();
     virtual void StopPedals();
-    // The incoming loader, the load list and the speech-recognition list, 5000 ms each.
+    // The incoming loader, the status rebuild, the load list and the speech-recognition list,
+    // 5000 ms each.
     virtual void StopWorkers();
 };
