@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dispatch/FtpListing.h"
+#include "loading/IncomingSources.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void CheckEntry(const std::optional<FtpDirEntry>& entry) {
     for (unsigned char c : szName) {
         Require(c >= 0x20 && c != 0x7f, "a parsed name holds no control character");
     }
-    std::string szLocal = FtpSafeLocalName(szName);
+    std::string szLocal = IncomingSafeLocalName(szName);
     Require(szLocal.find('/') == std::string::npos && szLocal[0] != '.' && szLocal[0] != '-',
             "a local name stays in its folder");
 }

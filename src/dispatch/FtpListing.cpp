@@ -288,46 +288,6 @@ std::optional<FtpDirEntry> ParseListLine(std::string_view line, long long tNow) 
     return ParseUnixLine(line, tNow);
 }
 
-bool FtpNameMatches(std::string_view szName, std::string_view szPattern) {
-    size_t iName = 0;
-    size_t iPattern = 0;
-    size_t iStarPattern = std::string_view::npos;
-    size_t iStarName = 0;
-    while (iName < szName.size()) {
-        if (iPattern < szPattern.size() && szPattern[iPattern] == '*') {
-            iStarPattern = iPattern++;
-            iStarName = iName;
-        } else if (iPattern < szPattern.size() &&
-                   (szPattern[iPattern] == '?' ||
-                    std::tolower(static_cast<unsigned char>(szPattern[iPattern])) ==
-                        std::tolower(static_cast<unsigned char>(szName[iName])))) {
-            ++iPattern;
-            ++iName;
-        } else if (iStarPattern != std::string_view::npos) {
-            iPattern = iStarPattern + 1;
-            iName = ++iStarName;
-        } else {
-            return false;
-        }
-    }
-    while (iPattern < szPattern.size() && szPattern[iPattern] == '*') {
-        ++iPattern;
-    }
-    return iPattern == szPattern.size();
-}
-
-std::string FtpSafeLocalName(std::string_view szRemoteName) {
-    std::string szName(szRemoteName.empty() ? "_" : szRemoteName);
-    for (size_t i = 0; i < szName.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(szName[i]);
-        bool bLeading = i == 0 && (c == '.' || c == '-');
-        if (bLeading || c < 0x20 || c == 0x7f || c == '/' || c == '\\') {
-            szName[i] = '_';
-        }
-    }
-    return szName;
-}
-
 std::optional<CurlFtpServer> ParseFtpServer(std::string_view szServer) {
     while (!szServer.empty() && std::isspace(static_cast<unsigned char>(szServer.front()))) {
         szServer.remove_prefix(1);

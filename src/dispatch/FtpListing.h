@@ -24,15 +24,6 @@ std::optional<FtpDirEntry> ParseMlsdLine(std::string_view line);
 // A LIST line in the Unix "ls -l" form or the DOS form ("12-13-26  09:05AM  1234 name").
 std::optional<FtpDirEntry> ParseListLine(std::string_view line, long long tNow);
 
-// Whether a file name matches a pattern of '*' and '?' (letters compared without regard to
-// case, as the recorders that name the files do).
-bool FtpNameMatches(std::string_view szName, std::string_view szPattern);
-
-// A name for a local copy of a remote file: whatever could lead outside the folder it is
-// written into, hide it, or pass for an option to a program is replaced by '_' (path
-// separators, control characters, a leading '.' or '-'); an empty name becomes "_".
-std::string FtpSafeLocalName(std::string_view szRemoteName);
-
 // What the server field of a source or a forward names: a bare server name ("host", plain FTP
 // on port 21), "host:port", or a URL "ftp://", "ftps://" (explicit TLS) or "sftp://" with an
 // optional ":port" ("[::1]:2121" for an IPv6 address). Anything after the server ("/dir") is

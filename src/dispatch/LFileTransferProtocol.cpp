@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "loading/IncomingSources.h"
 #include "runtime/DebugLog.h"
 #include "runtime/LFile.h"
 
@@ -261,7 +262,7 @@ std::vector<FtpDirEntry> LFileTransferProtocol::List(const std::string& szPatter
                               (iEnd == std::string::npos ? szListing.size() : iEnd) - iStart);
         iStart = iEnd == std::string::npos ? szListing.size() : iEnd + 1;
         std::optional<FtpDirEntry> entry = bMlsd ? ParseMlsdLine(line) : ParseListLine(line, tNow);
-        if (entry && FtpNameMatches(entry->szName, szPattern)) {
+        if (entry && FileNameMatches(entry->szName, szPattern)) {
             entries.push_back(std::move(*entry));
         }
     }

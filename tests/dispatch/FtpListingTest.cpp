@@ -101,51 +101,6 @@ TEST(FtpListing, DosListLines) {
     }
 }
 
-TEST(FtpListing, PatternsMatchWithoutRegardToCase) {
-    struct Case {
-        const char* szName;
-        const char* szPattern;
-        bool bMatches;
-    } cases[] = {
-        {"report.dct", "*.dct", true},
-        {"REPORT.DCT", "*.dct", true},
-        {"report.dct.part", "*.dct", false},
-        {"report_.dct_pc1", "*.dct", false},
-        {"a.aiff", "*.aif", false},
-        {"a.aiff", "*.aiff", true},
-        {"report_.dct_pc1", "*_.dct_pc1", true},
-        {"x.wav", "?.wav", true},
-        {"xy.wav", "?.wav", false},
-        {".dct", "*.dct", true},
-        {"a.b.c.dct", "*.*.dct", true},
-        {"", "*", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FtpNameMatches(c.szName, c.szPattern), c.bMatches)
-            << c.szName << " ~ " << c.szPattern;
-    }
-}
-
-TEST(FtpListing, LocalNamesStayInTheirFolder) {
-    struct Case {
-        const char* szRemote;
-        const char* szLocal;
-    } cases[] = {
-        {"report.dct", "report.dct"},
-        {"../../etc/passwd", "_._.._etc_passwd"},
-        {"..", "_."},
-        {"-rf.wav", "_rf.wav"},
-        {".hidden.dct", "_hidden.dct"},
-        {"a\\b.dct", "a_b.dct"},
-        {"tab\there.wav", "tab_here.wav"},
-        {"", "_"},
-        {"in-between.wav", "in-between.wav"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FtpSafeLocalName(c.szRemote), c.szLocal) << c.szRemote;
-    }
-}
-
 TEST(FtpListing, ServerFieldForms) {
     struct Case {
         const char* szServer;
