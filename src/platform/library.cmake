@@ -5,6 +5,9 @@ target_link_libraries(orvanta_platform PRIVATE PkgConfig::PORTAUDIO)
 # Global hotkeys grab keys on the X server through xcb.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::XCB)
+# Mail goes over TLS through OpenSSL, the server checked against the system's certificates.
+find_package(OpenSSL REQUIRED)
+target_link_libraries(orvanta_platform PRIVATE OpenSSL::SSL)
 # FTP, FTPS and SFTP go through libcurl.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::CURL)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "dispatch/EmailSMTP.h"
+
+// The email settings of the machine-wide store: how mail goes out and from whom.
+inline constexpr char kEmailSection[] = "Email";
+inline constexpr char kEmailUseMAPI[] = "UseMAPI";
+inline constexpr char kEmailHost[] = "MailSMTPHost";
+inline constexpr char kEmailReplyTo[] = "ReplyToEmail";
+inline constexpr char kEmailPort[] = "MailSMTPPort";
+inline constexpr char kEmailSecurity[] = "MailSMTPSecurity";
+
+struct EmailSettings {
+    bool bUseMAPI = true;    // through the desktop's mail program rather than SMTP
+    std::string szMailHost;  // host, or host:user:password
+    std::string szReplyTo;
+    int nPort = kDefaultSmtpPort;
+    MailSecurity security = MailSecurity::None;
+};
+
+// Every value missing, empty or out of range gives its default.
+EmailSettings ReadEmailSettings();
+
+// The request's server part (host, port, security) from the settings.
+void ApplyMailServer(const EmailSettings& settings, EmailSendRequest& request);
