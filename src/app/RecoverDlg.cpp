@@ -38,6 +38,8 @@ RecoverDlg::RecoverDlg(QWidget* pParent, TransportDevice& playDevice)
     pList->setSortingEnabled(true);
     pList->sortByColumn(kColumnRecording, Qt::AscendingOrder);
     BindButton(pRecover, kIdRecover);
+    // The OK button: Enter recovers the selected dictation.
+    pRecover->setDefault(true);
     BindButton(pPlay, kIdPlay);
     BindButton(pClose, kIdClose);
     connect(pList, &QTreeWidget::itemSelectionChanged, this, &RecoverDlg::EvListSelChanged);

@@ -137,6 +137,18 @@ TEST_F(RecoverDlgTest, WithoutASelectedRowPlayAndRecoverDoNothing) {
     EXPECT_TRUE(Button(dialog, RecoverDlg::kIdPlay)->isEnabled());
 }
 
+// "&Recover" is the dialog's OK button: Enter in the list recovers the selected row.
+TEST_F(RecoverDlgTest, EnterInTheListRecoversTheSelectedRow) {
+    RecoverDlg dialog(nullptr, device);
+    dialog.show();
+    Select(dialog, RecoverDlg::kColumnSender, "Carol");
+    List(dialog)->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(List(dialog), &enter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(fs::exists(szCurrent + "/00000003.dat"));
+}
+
 // Before, "&Play" and "&Recover" took the first record of the folder with the selected row's
 // name: Ann's letter, whichever letter was chosen.
 TEST_F(RecoverDlgTest, PlayAndRecoverActOnTheSelectedRowAmongRowsOfTheSameName) {

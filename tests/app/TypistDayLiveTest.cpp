@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "audio/LSoundTime.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
+#include "dictation/Attachments.h"
 #include "loading/LoadDCT.h"
 #include "platform/SoundDevicePulse.h"
 #include "platform/X11HotkeyXvfb.h"
@@ -620,16 +622,53 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_LE(resumed.playing.nFromMs / 1000, nReleaseTitle) << resumed.szTried;
     }
 
+    {
+        SCOPED_TRACE("step 7: Ctrl+B marks where playback stopped; Ctrl+G plays from there again");
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(Keys({"ctrl+b"}));
+        ASSERT_TRUE(Eventually([&] {
+            return SettingsReadInt(alphaDat, "bookmark", "count", 0) == 1;
+        })) << "no bookmark in "
+            << alphaDat;
+        const long nBookmarkMs = SettingsReadPosition(alphaDat, "bookmark", "bookmark1", -1);
+        EXPECT_EQ(SettingsReadString(SettingsIni(), "bookmark", "filename", ""), alphaDat);
+        const long nMarkedTitle = TitleSeconds(Title());
+        EXPECT_EQ(std::max(nMarkedTitle, 0L), nBookmarkMs / 1000) << Title();
+        // Played on past the mark, then back to it.
+        ASSERT_TRUE(Keys({"F9"}));
+        WaitForTitle([&](long s) { return s >= nBookmarkMs / 1000 + 2; });
+        ASSERT_TRUE(Keys({"F4"}));
+        MonitorRecording again(pPulse->Dir() + "/bookmark.raw", nRate);
+        ASSERT_TRUE(again.Started());
+        const long iAtGoKey = static_cast<long>(again.Samples().size());
+        ASSERT_TRUE(Keys({"ctrl+g"}));
+        EXPECT_EQ(WaitForTitle([&](long s) { return s >= nBookmarkMs / 1000 + 1; }),
+                  nBookmarkMs / 1000 + 1)
+            << Title();
+        ASSERT_TRUE(Keys({"F4"}));
+        const std::vector<int16_t> heardAgain = again.Stop();
+        // At whichever speed the transport plays on, from where the bookmark is.
+        std::vector<Playing> candidates;
+        for (const int nSpeed : {50, 100}) {
+            for (long nMs = nBookmarkMs - 200; nMs <= nBookmarkMs + 200; nMs += 100) {
+                candidates.push_back({std::max(nMs, 0L), nSpeed});
+            }
+        }
+        const HeardStretch fromMark = HearStretch(heardAgain, Alpha(), candidates, iAtGoKey, 1000);
+        ExpectHeard(heardAgain, fromMark, 8);
+        EXPECT_LE(std::abs(fromMark.playing.nFromMs - nBookmarkMs), 200) << fromMark.szTried;
+    }
+
     const std::string szAlphaNotes = "Dear Mr Smith, thank you for your letter.";
     {
-        SCOPED_TRACE("step 7: notes typed into the typing pad");
+        SCOPED_TRACE("step 8: notes typed into the typing pad");
         ASSERT_TRUE(Focus(szMain));
         // From the list, Tab leads to the typing pad.
         ASSERT_TRUE(Keys({"Tab"}));
         ASSERT_TRUE(Type(szAlphaNotes));
     }
     {
-        SCOPED_TRACE("step 8: Ctrl+N marks it done and selects the second");
+        SCOPED_TRACE("step 9: Ctrl+N marks it done and selects the second");
         ASSERT_TRUE(Keys({"ctrl+n"}));
         const fs::path doneDat = root / "data/Done" / fs::path(alphaDat).filename();
         ASSERT_TRUE(Eventually([&] { return fs::exists(doneDat); })) << ListState();
@@ -644,7 +683,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
     }
     const std::string szBravoNotes = "Reply to the second letter by Friday.";
     {
-        SCOPED_TRACE("step 9: notes for the second, then File, Save As... a .dct");
+        SCOPED_TRACE("step 10: notes for the second, then File, Save As... a .dct");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"Tab"}));
         ASSERT_TRUE(Type(szBravoNotes));
@@ -666,7 +705,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(SettingsReadString(SettingsIni(), "settings", "filesavedir", ""), root / "out");
     }
     {
-        SCOPED_TRACE("step 10: a second start with -donefile for the second's original");
+        SCOPED_TRACE("step 11: a second start with -donefile for the second's original");
         ASSERT_TRUE(RunSecondStart({"-donefile", Bravo()}));
         const fs::path doneDat = root / "data/Done" / fs::path(bravoDat).filename();
         ASSERT_TRUE(Eventually([&] { return fs::exists(doneDat); })) << ListState();
@@ -677,7 +716,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
     }
     std::string letterDat, charlieDat;
     {
-        SCOPED_TRACE("step 11: a second start queues the saved letter and a new file");
+        SCOPED_TRACE("step 12: a second start queues the saved letter and a new file");
         ASSERT_TRUE(RunSecondStart({Letter(), Charlie()}));
         ASSERT_TRUE(LoadedInCurrent({Letter(), Charlie()})) << ListState();
         letterDat = Records("Current").at(Letter());
@@ -691,7 +730,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
     const std::string szLetterNotes = "Call back on Monday.";
     std::string szBeforeQuit;
     {
-        SCOPED_TRACE("step 12: new notes, then Alt+F4 quits");
+        SCOPED_TRACE("step 13: new notes, then Alt+F4 quits");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"Tab"}));
         // Ctrl+A selects the whole pad; the typing replaces it.
@@ -707,7 +746,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         }
     }
     {
-        SCOPED_TRACE("step 13: the next start shows the list, order and notes as they were");
+        SCOPED_TRACE("step 14: the next start shows the list, order and notes as they were");
         orvanta = StartOrvanta({});
         szMain = MainWindow();
         ASSERT_FALSE(szMain.empty()) << DebugLog();
@@ -719,6 +758,42 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(Status(letterDat), "Current");
         EXPECT_EQ(Status(charlieDat), "List 2 of 2");
         EXPECT_EQ(Notes(charlieDat), "");
+    }
+    {
+        SCOPED_TRACE("step 15: Ctrl+H attaches a file to the letter");
+        const std::string szMemo = root / "in/memo.txt";
+        WriteText(szMemo, "Copy to the accounts office.");
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(Keys({"ctrl+h"}));
+        const std::string szDialog = WaitForWindow("^Attach Files$");
+        ASSERT_FALSE(szDialog.empty()) << "Ctrl+H opened no file dialog\n" << DebugLog();
+        ASSERT_TRUE(Focus(szDialog));
+        ASSERT_TRUE(Type(szMemo));
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(WindowGone("^Attach Files$"));
+        ASSERT_TRUE(Eventually([&] { return AttachmentNames(letterDat).size() == 1; }))
+            << "nothing attached to " << letterDat;
+        EXPECT_EQ(ReadText(AttachmentFile(letterDat, AttachmentNames(letterDat).front())),
+                  "Copy to the accounts office.");
+    }
+    {
+        SCOPED_TRACE("step 16: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
+        ASSERT_TRUE(Keys({"ctrl+o"}));
+        const std::string szDialog = WaitForWindow("^Recover Old Files$");
+        ASSERT_FALSE(szDialog.empty()) << "Ctrl+O opened no recover dialog\n" << DebugLog();
+        ASSERT_TRUE(Focus(szDialog));
+        // Sorted by name, the first letter leads: Home makes it the current row, Space selects
+        // it, and Return recovers it.
+        ASSERT_TRUE(Keys({"Home", "space", "Return"}));
+        ASSERT_TRUE(WindowGone("^Recover Old Files$"));
+        ASSERT_TRUE(Eventually([&] { return Records("Current").count(Alpha()) == 1; }))
+            << ListState();
+        const std::string recoveredDat = Records("Current").at(Alpha());
+        EXPECT_EQ(Notes(recoveredDat), szAlphaNotes);
+        EXPECT_EQ(SettingsReadInt(recoveredDat, "bookmark", "count", 0), 1);
+        EXPECT_FALSE(fs::exists(root / "data/Done" / fs::path(recoveredDat).filename()));
+        EXPECT_TRUE(Eventually([&] { return Status(recoveredDat).starts_with("List "); }))
+            << ListState();
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"alt+F4"}));
         EXPECT_TRUE(orvanta->WaitFor(60s));
