@@ -11,3 +11,6 @@ target_link_libraries(orvanta_platform PRIVATE OpenSSL::SSL)
 # FTP, FTPS and SFTP go through libcurl.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::CURL)
+# VEC USB pedals are found through hidapi's hidraw backend.
+pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::HIDAPI)
