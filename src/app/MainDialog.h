@@ -169,6 +169,9 @@ private:
     void CmAttachmentCommand(int id);
     // The recover dialog (MainDialogRecover.cpp).
     void CmFileRecover(int id);
+    // "Load Now" and its button while the incoming loader's pass runs (MainDialogIncoming.cpp).
+    void CmLoadNow(int id);
+    void EvLoadNowComplete();
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

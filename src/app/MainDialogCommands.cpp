@@ -186,7 +186,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, nullptr},
     {kCmOpenAttachments, kCmAttachFiles, Need::Selection, &MainDialog::CmAttachmentCommand},
     {kCmForward, kCmForward, Need::Selection, nullptr},
-    {kCmLoadNow, kCmLoadNow, Need::Nothing, nullptr},
+    {kCmLoadNow, kCmLoadNow, Need::Nothing, &MainDialog::CmLoadNow},
     {kCmExit, kCmExit, Need::Nothing, &MainDialog::CmFileCommand},
     {kCmPlay, kCmPlay, Need::Nothing, &MainDialog::CmTransportCommand},
     {kCmStop, kCmStop, Need::Nothing, &MainDialog::CmTransportCommand},

@@ -1,8 +1,21 @@
 #include "app/MainSubsystems.h"
 
+#include "dispatch/IncomingFtpClient.h"
+#include "loading/BGLoad.h"
 #include "loading/LoadList.h"
 #include "loading/Status.h"
 #include "runtime/DebugLog.h"
+
+namespace {
+
+BGLoad& TheIncomingLoader() {
+    static BGLoad loader(
+        TheIncomingStatusState(), &IncomingFtpClient::Make,
+        [](const std::string& szPath) { return TheLoadList().AddFile(szPath, true); });
+    return loader;
+}
+
+}  // namespace
 
 bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
     if (!TheLoadList().AddFile(path, bDeleteOriginal)) {
@@ -15,6 +28,11 @@ bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
 void MainSubsystems::StartWorkers() {
     StartLoadLists();
     TheStatus().StartStatusUpdate();
+    TheIncomingLoader().Start(LTHREAD_PRIORITY_LOWEST);
+}
+
+void MainSubsystems::LoadNow() {
+    TheIncomingLoader().LoadNow();
 }
 
 StatusFileUpdater* MainSubsystems::StatusUpdater() {
@@ -26,6 +44,7 @@ void MainSubsystems::CloseDock() {}
 void MainSubsystems::StopPedals() {}
 
 void MainSubsystems::StopWorkers() {
+    TheIncomingLoader().StopThreadTimed(5000);
     TheStatus().StopThreadTimed(5000);
     StopLoadLists();
 }

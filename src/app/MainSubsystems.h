@@ -15,11 +15,13 @@ public:
     // Adds a load request to the persistent load list; false when it was not added.
     virtual bool QueueLoad(const std::string& path, bool bDeleteOriginal);
 
-    // At main-window initialisation: the load and speech-recognition lists resume their work
-    // and the status files are rebuilt.
+    // At main-window initialisation: the load and speech-recognition lists resume their work,
+    // the status files are rebuilt and the incoming loader starts polling.
     virtual void StartWorkers();
     // What rebuilds the status files after the list rewrote the records' statuses.
     virtual StatusFileUpdater* StatusUpdater();
+    // Asks the incoming loader to fetch from its manual sources now.
+    virtual void LoadNow();
 
     // The shutdown steps, in the order the main window calls them.
     virtual void CloseDock();

@@ -90,8 +90,7 @@ BGLoad::BGLoad(IncomingStatusState& state, IncomingFtpFactory ftpFactory, Queue 
     : state(state),
       ftpFactory(std::move(ftpFactory)),
       queue(std::move(queue)),
-      szComputerName(HostName()),
-      szFetchFolder(UserDataSubFolder("Incoming")) {}
+      szComputerName(HostName()) {}
 
 BGLoad::~BGLoad() {
     StopThreadTimed(5000);
@@ -261,15 +260,20 @@ void BGLoad::PublishStatusToFolder(LProcessController& controller, const std::st
     }
 }
 
+std::string BGLoad::FetchFolder() const {
+    return szFetchFolder.empty() ? UserDataSubFolder("Incoming") : szFetchFolder;
+}
+
 std::string BGLoad::FetchPath(const std::string& szRemoteName) const {
-    CreateFolderPath(szFetchFolder);
+    const std::string szFolder = FetchFolder();
+    CreateFolderPath(szFolder);
     std::string szName = IncomingSafeLocalName(szRemoteName);
-    std::string szPath = szFetchFolder + "/" + szName;
+    std::string szPath = szFolder + "/" + szName;
     size_t iDot = szName.rfind('.');
     std::string szStem = szName.substr(0, iDot);
     std::string szExtension = iDot == std::string::npos ? "" : szName.substr(iDot);
     for (int i = 2; access(szPath.c_str(), F_OK) == 0; ++i) {
-        szPath = szFetchFolder + "/" + szStem + " (" + std::to_string(i) + ")" + szExtension;
+        szPath = szFolder + "/" + szStem + " (" + std::to_string(i) + ")" + szExtension;
     }
     return szPath;
 }

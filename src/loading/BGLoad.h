@@ -33,9 +33,10 @@ public:
 
     // The computer's name as the system reports it; tests give each poller its own.
     void SetComputerName(const std::string& szName) { szComputerName = szName; }
-    // Where fetched files wait for the load: a private folder of the user by default.
+    // Where fetched files wait for the load: "Incoming" in the user folder (private to the
+    // user, never the shared temporary folder) unless set.
     void SetFetchFolder(const std::string& szFolder) { szFetchFolder = szFolder; }
-    std::string FetchFolder() const { return szFetchFolder; }
+    std::string FetchFolder() const;
 
 protected:
     void ThreadFunction() override;

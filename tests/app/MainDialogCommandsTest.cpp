@@ -40,6 +40,10 @@ class MainDialogCommandsTest : public AppTest {
 protected:
     MainDialogCommandsTest() {
         WriteSetting(kShowButtons, 255);
+        // An incoming source, so that the Load Now button shows too.
+        WriteRegistry(kIncomingCount, 1);
+        WriteRegistryAt(kIncomingType, 0, 0);
+        WriteRegistryAt(kIncomingLoadMode, 0, 0);
         const std::string szCurrent = env.data() + "/Current";
         std::filesystem::create_directories(szCurrent);
         std::ofstream(szCurrent + "/00000001.dat") << "[file]\nname=Letter\ndate=0\n";
@@ -117,11 +121,12 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
     for (int id : {kCmLoadButton, kCmLoadDeleteButton, kCmFileLoad, kCmFileLoadDelete,
                    kCmFileDispatch, kCmFileDone, kCmFileDelete, kCmFileSave, kCmPlay, kCmExit,
                    kCmFileRecover, kCmAttachFiles, kCmOpenAttachments, kCmBookmarkSet,
-                   kCmBookmarkGoto, kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList}) {
+                   kCmBookmarkGoto, kCmBookmarkPrevious, kCmBookmarkNext, kCmBookmarkOpenList,
+                   kCmLoadNow}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
-    for (int id : {kCmLoadNow, kCmFileLoadCd, kCmSettings, kCmForward}) {
+    for (int id : {kCmFileLoadCd, kCmSettings, kCmForward}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(pDialog->Commands(id).front()->isEnabled());
     }
