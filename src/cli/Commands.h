@@ -13,6 +13,9 @@ int RunSaveDct(int argc, char** argv);
 int RunBookmarks(int argc, char** argv);
 int RunAttachments(int argc, char** argv);
 int RunRecover(int argc, char** argv);
+int RunPedals(int argc, char** argv);
+int RunPoll(int argc, char** argv);
+int RunStatusFiles(int argc, char** argv);
 
 inline constexpr int kExitUnusable = 1;
 inline constexpr int kExitUsage = 2;

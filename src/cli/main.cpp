@@ -21,6 +21,9 @@ constexpr const char* kUsage =
     "       orvanta-cli bookmarks RECORD.dat\n"
     "       orvanta-cli attachments RECORD.dat [--add FILE...] [--remove NAME...]\n"
     "       orvanta-cli recover [RECORD.dat]\n"
+    "       orvanta-cli pedals [--port N] [--device NAME] [--seconds S]\n"
+    "       orvanta-cli poll [--loop N] [--wait MS] [--computer NAME]\n"
+    "       orvanta-cli status-files\n"
     "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
@@ -44,7 +47,10 @@ int main(int argc, char** argv) {
                                  {"save-dct", RunSaveDct},
                                  {"bookmarks", RunBookmarks},
                                  {"attachments", RunAttachments},
-                                 {"recover", RunRecover}};
+                                 {"recover", RunRecover},
+                                 {"pedals", RunPedals},
+                                 {"poll", RunPoll},
+                                 {"status-files", RunStatusFiles}};
     for (const Command& command : aCommands) {
         if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
             return command.pRun(argc - 2, argv + 2);
