@@ -33,7 +33,6 @@
 #include "app/TypingPad.h"
 #include "app/WindowPlacement.h"
 #include "dictation/FilesList.h"
-#include "loading/IncomingSources.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11Hotkeys.h"
 #include "runtime/DataFolders.h"
@@ -73,6 +72,16 @@ const char* const kStatusTexts[] = {
     "Right-click the list for more commands",
 };
 
+bool IncomingSourceConfigured() {
+    int nCount = ReadRegistry(kIncomingCount);
+    for (int i = 0; i < nCount; ++i) {
+        if (ReadRegistryAt(kIncomingType, i) != -1 && ReadRegistryAt(kIncomingLoadMode, i) != -1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 MainDialog::MainDialog(QWidget* pParent)
@@ -94,6 +103,7 @@ MainDialog::MainDialog(std::unique_ptr<TransportDevice> pDevice, QWidget* pParen
     pLayout->addWidget(pClient);
     pListHost = std::make_unique<FilesListWindowHost>(this);
     pFilesList = std::make_unique<FilesList>(DataFilesListFolders(), *pListHost);
+    ConnectDispatch();
     CreateMenus();
     CreateToolbar();
     CreateControls();
@@ -440,9 +450,6 @@ void MainDialog::EvNotify(int message, intptr_t wParam, intptr_t lParam) {
             break;
         case MAINNOTIFY_ERROR:
             EvError();
-            break;
-        case MAINNOTIFY_LOADNOWCOMPLETE:
-            EvLoadNowComplete();
             break;
         default:
             DebugTrace("MainDialog::EvNotify %d (%ld, %ld) not handled", message,

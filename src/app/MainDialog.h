@@ -169,9 +169,8 @@ private:
     void CmAttachmentCommand(int id);
     // The recover dialog (MainDialogRecover.cpp).
     void CmFileRecover(int id);
-    // "Load Now" and its button while the incoming loader's pass runs (MainDialogIncoming.cpp).
-    void CmLoadNow(int id);
-    void EvLoadNowComplete();
+    // The dispatch dialog, opened by the list for each dictation (MainDialogDispatch.cpp).
+    void ConnectDispatch();
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

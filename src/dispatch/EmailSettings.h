@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "dispatch/EmailSMTP.h"
@@ -25,3 +27,16 @@ EmailSettings ReadEmailSettings();
 
 // The request's server part (host, port, security) from the settings.
 void ApplyMailServer(const EmailSettings& settings, EmailSendRequest& request);
+
+// A setting the email settings dialog cannot store, and the box that says so.
+struct EmailSettingsProblem {
+    std::string szText;
+    std::string szCaption;
+};
+
+// Stores what the email settings dialog holds, step by step as it checks it: the desktop's
+// mail program must be there when chosen (nothing is stored otherwise); then the choice is
+// stored; with SMTP the host, the port (1..65535) and the reply-to address must each be given
+// before it is stored. Answers the first problem met, none once everything is stored.
+std::optional<EmailSettingsProblem> StoreEmailSettings(
+    const EmailSettings& settings, const std::function<bool()>& desktopMailAvailable);

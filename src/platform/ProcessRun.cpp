@@ -22,11 +22,6 @@ constexpr int kSliceMs = 500;
 std::mutex leftoverMutex;
 std::vector<pid_t> leftover;  // started by us, still running when we stopped waiting
 
-void KeepForReaping(pid_t pid) {
-    std::lock_guard lock(leftoverMutex);
-    leftover.push_back(pid);
-}
-
 // Reaps the child if it has ended; answers whether it has.
 bool ReapIfEnded(pid_t pid) {
     int status = 0;
@@ -44,7 +39,14 @@ int PidfdOpen(pid_t pid) {
 #endif
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments) {
+}  // namespace
+
+void ProcessLeaveRunning(pid_t pid) {
+    std::lock_guard lock(leftoverMutex);
+    leftover.push_back(pid);
+}
+
+pid_t ProcessSpawn(const std::vector<std::string>& arguments, int stdoutFd) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -54,7 +56,11 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (stdoutFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
@@ -76,11 +82,13 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        DebugTrace("ProcessRunCommandLineProcess cannot start %s (errno %d)", argv[0], error);
+        DebugTrace("ProcessSpawn cannot start %s (errno %d)", argv[0], error);
         return -1;
     }
     return pid;
 }
+
+namespace {
 
 // One slice of the wait: 0 the program ended, 1 stopped, 2 nothing happened.
 int WaitSlice(LProcessController& controller, pid_t pid, int pidfd, int ms) {
@@ -105,7 +113,7 @@ int ProcessRunCommandLineProcess(LProcessController& controller, const std::stri
                                  int timeoutMs) {
     ProcessReapFinished();
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
-    pid_t pid = arguments.empty() ? -1 : Spawn(arguments);
+    pid_t pid = arguments.empty() ? -1 : ProcessSpawn(arguments);
     if (pid < 0) {
         DebugTrace("ProcessRunCommandLineProcess FAILED");
         return LPROCESS_FAILED;
@@ -139,7 +147,7 @@ int ProcessRunCommandLineProcess(LProcessController& controller, const std::stri
         close(pidfd);
     }
     if (!ReapIfEnded(pid)) {
-        KeepForReaping(pid);
+        ProcessLeaveRunning(pid);
     }
     return result;
 }

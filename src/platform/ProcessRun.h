@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,12 @@ int ProcessRunCommandLineProcess(LProcessController& controller, const std::stri
 
 // Reaps programs left running by an earlier call that have ended since.
 void ProcessReapFinished();
+
+// Starts a program as ProcessRunCommandLineProcess does, from its arguments (the first names it),
+// with standard output into stdoutFd when given; answers its process id, -1 when it could not
+// start. The caller waits for it, or leaves it for ProcessReapFinished with ProcessLeaveRunning.
+pid_t ProcessSpawn(const std::vector<std::string>& arguments, int stdoutFd = -1);
+void ProcessLeaveRunning(pid_t pid);
 
 // Command-line quoting: arguments are separated by spaces and tabs; double quotes group (inside
 // them "" is a literal quote); backslashes are literal except before a double quote, where 2n
