@@ -33,6 +33,7 @@
 #include "app/TypingPad.h"
 #include "app/WindowPlacement.h"
 #include "dictation/FilesList.h"
+#include "loading/IncomingSources.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11Hotkeys.h"
 #include "runtime/DataFolders.h"
@@ -71,16 +72,6 @@ const char* const kStatusTexts[] = {
     "Ctrl+D sends the typed work back",
     "Right-click the list for more commands",
 };
-
-bool IncomingSourceConfigured() {
-    int nCount = ReadRegistry(kIncomingCount);
-    for (int i = 0; i < nCount; ++i) {
-        if (ReadRegistryAt(kIncomingType, i) != -1 && ReadRegistryAt(kIncomingLoadMode, i) != -1) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -450,6 +441,9 @@ void MainDialog::EvNotify(int message, intptr_t wParam, intptr_t lParam) {
             break;
         case MAINNOTIFY_ERROR:
             EvError();
+            break;
+        case MAINNOTIFY_LOADNOWCOMPLETE:
+            EvLoadNowComplete();
             break;
         default:
             DebugTrace("MainDialog::EvNotify %d (%ld, %ld) not handled", message,

@@ -171,6 +171,9 @@ private:
     void CmFileRecover(int id);
     // The dispatch dialog, opened by the list for each dictation (MainDialogDispatch.cpp).
     void ConnectDispatch();
+    // "Load Now" and its button while the incoming loader's pass runs (MainDialogIncoming.cpp).
+    void CmLoadNow(int id);
+    void EvLoadNowComplete();
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);
