@@ -184,6 +184,7 @@ void MainDialog::InitDialog() {
     pFilesList->SetupFilesList();
     pSubsystems->StartWorkers();
     pStatusTimer->start(500);
+    PedalsOn();
     StartHotkeys();
     // Without a session bus the media keys only work while the window has the focus.
     bMprisRegistered = pMpris->Register(QDBusConnection::sessionBus());
@@ -503,6 +504,7 @@ void MainDialog::Shutdown() {
     pTransport->Logic().StorePosition();
     pSubsystems->CloseDock();
     pSubsystems->StopPedals();
+    PedalsOff();
     StopHotkeys();
     pSoundPlayer->Stop();
     // The last statuses reach the records before the threads that publish them stop.

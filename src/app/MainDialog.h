@@ -20,6 +20,7 @@ class TransportDevice;
 struct BoolSetting;
 struct MainLayout;
 class OfdPathLock;
+class PedalsHost;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -186,6 +187,9 @@ private:
     void Shutdown();
     void StartHotkeys();
     void StopHotkeys();
+    // Timer 2 polls the pedals between these two (MainDialogPedals.cpp).
+    void PedalsOn();
+    void PedalsOff();
 
     // True when the window took the key before the control with the focus.
     bool EvWindowKey(QObject* pWatched, QEvent* pEvent);
@@ -218,6 +222,7 @@ private:
     std::unique_ptr<TransportView> pTransport;
     // Null when there is no X server to grab keys on.
     HotkeyHost* pHotkeys = nullptr;
+    PedalsHost* pPedals = nullptr;
     MprisService* pMpris = nullptr;
     QToolBar* pToolbar = nullptr;
     QLabel* pStatusText = nullptr;

@@ -1,0 +1,51 @@
+#include "app/PedalsHost.h"
+
+#include "app/MainCommands.h"
+#include "app/TransportView.h"
+
+PedalsHost::PedalsHost(TransportView& view, QObject* pParent)
+    : PedalsHost(view, std::make_unique<FootPedalsControl>(), pParent) {}
+
+PedalsHost::PedalsHost(TransportView& view, std::unique_ptr<PedalSource> pPedals, QObject* pParent)
+    : QObject(pParent),
+      view(view),
+      pPedals(std::move(pPedals)),
+      dispatcher(*this->pPedals, *this, *this, *this) {
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [this] { dispatcher.EvPollTimer(); });
+    elapsed.start();
+}
+
+void PedalsHost::CmPlay() {
+    view.OnCommand(kCmPlay);
+}
+
+void PedalsHost::CmStop() {
+    view.OnCommand(kCmStop);
+}
+
+void PedalsHost::CmBack() {
+    Hold(TransportView::kIdRewind);
+}
+
+void PedalsHost::CmFwd() {
+    Hold(TransportView::kIdFastForward);
+}
+
+void PedalsHost::Hold(int idButton) {
+    idHeldButton = idButton;
+    view.HoldButton(idButton, true);
+}
+
+void PedalsHost::CmBackFwdStop() {
+    if (idHeldButton != 0) {
+        view.HoldButton(idHeldButton, false);
+        idHeldButton = 0;
+    } else {
+        view.Logic().CmBackFwdStop();
+    }
+}
+
+bool PedalsHost::IsPlaying() {
+    return view.Logic().IsPlaying();
+}
