@@ -214,7 +214,9 @@ void VecPedalReader::EndOfScan() {
 
 SerialPedalReader::SerialPedalReader(int fd) : fd(fd) {}
 
+// The exclusive mode outlives this descriptor while another holds the port open.
 SerialPedalReader::~SerialPedalReader() {
+    ioctl(fd, TIOCNXCL);
     close(fd);
 }
 
