@@ -255,6 +255,7 @@ std::optional<FtpDirEntry> ParseMlsdLine(std::string_view line) {
     entry.szName = std::string(line.substr(iSpace + 1));
     std::string_view facts = line.substr(0, iSpace);
     std::string szType = "file";
+    bool bAnyFact = false;
     while (!facts.empty()) {
         size_t iEnd = facts.find(';');
         std::string_view fact = facts.substr(0, iEnd);
@@ -263,6 +264,7 @@ std::optional<FtpDirEntry> ParseMlsdLine(std::string_view line) {
         if (iEquals == std::string_view::npos) {
             continue;
         }
+        bAnyFact = true;
         std::string szFact = Lower(fact.substr(0, iEquals));
         std::string_view value = fact.substr(iEquals + 1);
         if (szFact == "type") {
@@ -273,7 +275,7 @@ std::optional<FtpDirEntry> ParseMlsdLine(std::string_view line) {
             entry.tWrite = MlsdTime(value).value_or(0);
         }
     }
-    if ((szType != "file" && szType != "dir") || !NameIsPlain(entry.szName)) {
+    if (!bAnyFact || (szType != "file" && szType != "dir") || !NameIsPlain(entry.szName)) {
         return std::nullopt;
     }
     entry.bDirectory = szType == "dir";

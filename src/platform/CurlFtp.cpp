@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -24,9 +25,21 @@ bool PathIsSendable(const std::string& szPath) {
     return szPath.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-std::string KnownHostsFile() {
+std::string SshFolder() {
     const char* szHome = getenv("HOME");
-    return std::string(szHome && *szHome ? szHome : "") + "/.ssh/known_hosts";
+    return std::string(szHome && *szHome ? szHome : "") + "/.ssh";
+}
+
+// The user's own key, the newer kinds first: OpenSSH refuses the SHA-1 signatures that an RSA
+// key gets here, so an RSA key serves only where nothing newer exists.
+std::string SshPrivateKeyFile() {
+    for (const char* szName : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+        std::string szPath = SshFolder() + "/" + szName;
+        if (access(szPath.c_str(), R_OK) == 0) {
+            return szPath;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -152,8 +165,12 @@ CurlFtp::Result CurlFtp::Perform(Request& request) {
         }
     }
     if (server.scheme == CurlFtpScheme::Sftp) {
-        std::string szKnownHosts = KnownHostsFile();
+        std::string szKnownHosts = SshFolder() + "/known_hosts";
         curl_easy_setopt(pEasy, CURLOPT_SSH_KNOWNHOSTS, szKnownHosts.c_str());
+        std::string szKey = SshPrivateKeyFile();
+        if (!szKey.empty()) {
+            curl_easy_setopt(pEasy, CURLOPT_SSH_PRIVATE_KEYFILE, szKey.c_str());
+        }
     }
     curl_easy_setopt(pEasy, CURLOPT_NOBODY, request.bNoBody ? 1L : 0L);
     if (request.szCustom) {
@@ -234,9 +251,12 @@ CurlFtp::Result CurlFtp::List(const std::string& szDir, bool bMlsd, const Receiv
     if (!PathIsSendable(szDir)) {
         return kFailed;
     }
+    if (bMlsd && server.scheme == CurlFtpScheme::Sftp) {
+        return kFailed;  // SSH lists in the "ls -l" form only
+    }
     Request request;
     request.szUrl = Url(szDir.empty() || szDir.back() == '/' ? szDir : szDir + "/");
-    if (bMlsd && server.scheme != CurlFtpScheme::Sftp) {
+    if (bMlsd) {
         request.szCustom = "MLSD";
     }
     request.pReceive = &receive;

@@ -22,7 +22,8 @@ struct CurlFtpServer {
 
 // One FTP, FTPS or SFTP session over libcurl. An FTPS server's certificate is checked against the
 // system's store (or the file SSL_CERT_FILE names, as OpenSSL's own tools do); an SFTP server's
-// key must be in ~/.ssh/known_hosts. Requests reuse the connection that the session
+// key must be in ~/.ssh/known_hosts, and the user logs on with the password or the own key in
+// ~/.ssh (id_ed25519, id_ecdsa or id_rsa). Requests reuse the connection that the session
 // keeps open between them. Every remote path is absolute ("/dir/name"; a directory ends with
 // '/'), so a request never depends on where an earlier one left the server's current directory.
 // A request runs until it is done or the stop check answers true; the check is asked at least
@@ -44,8 +45,8 @@ public:
 
     // Logs on (when not yet connected) and checks that the directory exists.
     Result Probe(const std::string& szDir);
-    // The directory's listing in the form asked for: MLSD lines, or the server's LIST lines
-    // (for SFTP always the "ls -l" form).
+    // The directory's listing in the form asked for: MLSD lines (not over SFTP, which fails
+    // them), or the server's LIST lines (over SFTP the "ls -l" form).
     Result List(const std::string& szDir, bool bMlsd, const Receive& receive);
     Result Download(const std::string& szPath, const Receive& receive);
     Result Upload(const std::string& szPath, const Send& send);

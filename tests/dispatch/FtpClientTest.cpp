@@ -25,15 +25,6 @@ std::string Bytes(size_t nSize) {
     return data;
 }
 
-std::vector<std::string> Names(const std::vector<FtpDirEntry>& entries) {
-    std::vector<std::string> names;
-    for (const FtpDirEntry& entry : entries) {
-        names.push_back(entry.szName);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FtpClient : public ::testing::Test {
 protected:
     void StartServer(std::vector<std::string> options = {}) {
@@ -57,8 +48,7 @@ protected:
         Put(szName, Bytes(nSize));
         LFileTransferProtocol ftp;
         ASSERT_TRUE(LogOn(ftp));
-        ASSERT_EQ(ProcessFtpDownload(controller, szName, local / szName, ftp),
-                  LPROCESS_SUCCEEDED);
+        ASSERT_EQ(ProcessFtpDownload(controller, szName, local / szName, ftp), LPROCESS_SUCCEEDED);
         EXPECT_TRUE(ReadText(local / szName) == Bytes(nSize));
     }
 
@@ -83,8 +73,9 @@ TEST_P(FtpListingForms, ListsNamesDatesAndSizesByPattern) {
     ASSERT_TRUE(LogOn(ftp));
     ASSERT_TRUE(ftp.SetCurrentDirectory("in"));
     std::vector<FtpDirEntry> entries = ftp.List("*.dct");
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"REPORT2.DCT", "name with spaces #1.dct",
-                                                        "report.dct", "sub.dct"}));
+    EXPECT_EQ(EntryNames(entries),
+              (std::vector<std::string>{"REPORT2.DCT", "name with spaces #1.dct", "report.dct",
+                                        "sub.dct"}));
     for (const FtpDirEntry& entry : entries) {
         if (entry.szName == "report.dct") {
             EXPECT_EQ(entry.nSize, 1234);
@@ -139,7 +130,7 @@ TEST_F(FtpClient, LogOnByPathTakesCredentialsAndDirectory) {
     LFileTransferProtocol ftp;
     std::string szUrl = server->Url();
     ASSERT_TRUE(ftp.LogOnServerPath("ftp://pool:s3cret@" + szUrl.substr(6) + "/in/box"));
-    EXPECT_EQ(Names(ftp.List("*")), std::vector<std::string>{"only.wav"});
+    EXPECT_EQ(EntryNames(ftp.List("*")), std::vector<std::string>{"only.wav"});
     EXPECT_FALSE(ftp.LogOnServerPath("ftp://pool:bad@" + szUrl.substr(6) + "/in/box"));
     EXPECT_FALSE(ftp.LogOnServerPath(szUrl + "/nowhere"));
 }

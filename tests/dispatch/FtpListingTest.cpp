@@ -46,6 +46,8 @@ TEST(FtpListing, MlsdLines) {
         {"type=file;size=1; a/b.dct", false, "", 0, 0, false},
         {"type=file;size=1; evil\x1b[2J.dct", false, "", 0, 0, false},
         {"type=file;size=1;", false, "", 0, 0, false},
+        // A LIST line is no MLSD line, though it has a space.
+        {"-rw-r--r--   1 typist   pool   10 Dec 13 11:05 report.dct", false, "", 0, 0, false},
         {"type=file;modify=2026121312; short-date.dct", true, "short-date.dct", 0, -1, false},
     };
     for (const ListingCase& c : cases) {

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "dispatch/FtpListing.h"
 
 // A real FTP server (pyftpdlib, Debian's python3-pyftpdlib) on a free loopback port, started
 // for one test and killed by its process id at the end. It dies with the test program too.
@@ -65,3 +68,13 @@ private:
     pid_t pid = -1;
     int nPort = 0;
 };
+
+// The names of listed entries, sorted.
+inline std::vector<std::string> EntryNames(const std::vector<FtpDirEntry>& entries) {
+    std::vector<std::string> names;
+    for (const FtpDirEntry& entry : entries) {
+        names.push_back(entry.szName);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
