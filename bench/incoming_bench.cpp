@@ -5,6 +5,8 @@
 //       one "Manual one at a time" pass over a folder of COUNT waiting containers, each ranked
 //       by priority and age before the most urgent is fetched (ORVANTA_DATA_DIR and
 //       XDG_CONFIG_HOME name scratch folders).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,8 @@ int Pass(int nCount) {
         return true;
     });
     QuietController controller;
+    // The files just written are on the disk before the clock starts, as waiting files are.
+    sync();
     loader.LoadNow();
     auto tStart = Clock::now();
     loader.RunPass(controller);
