@@ -170,8 +170,10 @@ private:
     void CmAttachmentCommand(int id);
     // The recover dialog (MainDialogRecover.cpp).
     void CmFileRecover(int id);
-    // The dispatch dialog, opened by the list for each dictation (MainDialogDispatch.cpp).
+    // The dispatch dialog, opened by the list for each dictation, and the forward dialog for the
+    // first selected one (MainDialogDispatch.cpp).
     void ConnectDispatch();
+    void CmForward(int id);
     // "Load Now" and its button while the incoming loader's pass runs (MainDialogIncoming.cpp).
     void CmLoadNow(int id);
     void EvLoadNowComplete();

@@ -185,7 +185,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmSettings, kCmSettings, Need::Nothing, nullptr},
     {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, nullptr},
     {kCmOpenAttachments, kCmAttachFiles, Need::Selection, &MainDialog::CmAttachmentCommand},
-    {kCmForward, kCmForward, Need::Selection, nullptr},
+    {kCmForward, kCmForward, Need::Selection, &MainDialog::CmForward},
     {kCmLoadNow, kCmLoadNow, Need::Nothing, &MainDialog::CmLoadNow},
     {kCmExit, kCmExit, Need::Nothing, &MainDialog::CmFileCommand},
     {kCmPlay, kCmPlay, Need::Nothing, &MainDialog::CmTransportCommand},

@@ -7,19 +7,19 @@ namespace {
 constexpr int kMaxPort = 65535;
 constexpr RegistryStore kStore = RegistryStore::Machine;
 
-const EmailSettingsProblem kNoDesktopMail = {
+const SettingsProblem kNoDesktopMail = {
     "Your email software (eg. Eudora / Outlook) has not been setup for MAPI. Refer to your email "
     "software Help to find out how to set it up for MAPI. Otherwise use the SMTP option.",
     "MAPI Not Detected"};
-const EmailSettingsProblem kNoHost = {
+const SettingsProblem kNoHost = {
     "If you choose SMTP you must enter a SMTP mailhost. Call your ISP if you don't know what your "
     "SMTP mailhost is.",
     "Mailhost Required"};
-const EmailSettingsProblem kNoPort = {
+const SettingsProblem kNoPort = {
     "If you choose SMTP you must enter the mail server's port, a number from 1 to 65535 (25, 587 "
     "or 465 as a rule; your ISP can tell you).",
     "Port Required"};
-const EmailSettingsProblem kNoReplyTo = {
+const SettingsProblem kNoReplyTo = {
     "If you choose SMTP you must enter a valid reply-to address. Enter your email address.",
     "Reply Email Required"};
 
@@ -52,7 +52,7 @@ void ApplyMailServer(const EmailSettings& settings, EmailSendRequest& request) {
     request.security = settings.security;
 }
 
-std::optional<EmailSettingsProblem> StoreEmailSettings(
+std::optional<SettingsProblem> StoreEmailSettings(
     const EmailSettings& settings, const std::function<bool()>& desktopMailAvailable) {
     if (settings.bUseMAPI && !desktopMailAvailable()) {
         return kNoDesktopMail;

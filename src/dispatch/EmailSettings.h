@@ -28,8 +28,8 @@ EmailSettings ReadEmailSettings();
 // The request's server part (host, port, security) from the settings.
 void ApplyMailServer(const EmailSettings& settings, EmailSendRequest& request);
 
-// A setting the email settings dialog cannot store, and the box that says so.
-struct EmailSettingsProblem {
+// A value a settings dialog cannot take, and the box (text and caption) that says so.
+struct SettingsProblem {
     std::string szText;
     std::string szCaption;
 };
@@ -38,5 +38,5 @@ struct EmailSettingsProblem {
 // mail program must be there when chosen (nothing is stored otherwise); then the choice is
 // stored; with SMTP the host, the port (1..65535) and the reply-to address must each be given
 // before it is stored. Answers the first problem met, none once everything is stored.
-std::optional<EmailSettingsProblem> StoreEmailSettings(
+std::optional<SettingsProblem> StoreEmailSettings(
     const EmailSettings& settings, const std::function<bool()>& desktopMailAvailable);

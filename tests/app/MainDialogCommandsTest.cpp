@@ -126,7 +126,7 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
         SCOPED_TRACE(id);
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
-    for (int id : {kCmFileLoadCd, kCmSettings, kCmForward}) {
+    for (int id : {kCmFileLoadCd, kCmSettings}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(pDialog->Commands(id).front()->isEnabled());
     }
