@@ -16,6 +16,8 @@ int RunRecover(int argc, char** argv);
 int RunPedals(int argc, char** argv);
 int RunPoll(int argc, char** argv);
 int RunStatusFiles(int argc, char** argv);
+int RunDispatch(int argc, char** argv);
+int RunForwardDictation(int argc, char** argv);
 
 inline constexpr int kExitUnusable = 1;
 inline constexpr int kExitUsage = 2;

@@ -24,6 +24,8 @@ constexpr const char* kUsage =
     "       orvanta-cli pedals [--port N] [--device NAME] [--seconds S]\n"
     "       orvanta-cli poll [--loop N] [--wait MS] [--computer NAME]\n"
     "       orvanta-cli status-files\n"
+    "       orvanta-cli dispatch RECORD.dat --to ADDR [--subject TEXT] [--attach FILE]\n"
+    "       orvanta-cli forward RECORD.dat (--email ADDR | --folder DIR | --ftp URL)\n"
     "       .vox and .raw input: [--raw-codec 0..6] [--raw-rate HZ] [--raw-channels 1|2]\n";
 
 }  // namespace
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
                                  {"recover", RunRecover},
                                  {"pedals", RunPedals},
                                  {"poll", RunPoll},
-                                 {"status-files", RunStatusFiles}};
+                                 {"status-files", RunStatusFiles},
+                                 {"dispatch", RunDispatch},
+                                 {"forward", RunForwardDictation}};
     for (const Command& command : aCommands) {
         if (argc >= 2 && std::strcmp(argv[1], command.szName) == 0) {
             return command.pRun(argc - 2, argv + 2);

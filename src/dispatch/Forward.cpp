@@ -222,7 +222,8 @@ int Process(LProcessController& controller, const ForwardSendProcess& forward) {
                     "dctfwd" + std::to_string(senderId) + "-" + std::to_string(number) + ".dct");
     int result = Process(controller, SaveDCTProcess{container, forward.szDatPath});
     if (result == LPROCESS_SUCCEEDED) {
-        result = SendContainer(controller, ReadForwardSettings(), forward.szDatPath, container);
+        result = SendContainer(controller, forward.settings.value_or(ReadForwardSettings()),
+                               forward.szDatPath, container);
     }
     std::remove(container.c_str());
     if (forward.pStatus) {

@@ -29,13 +29,15 @@ std::optional<SettingsProblem> CheckForwardSettings(const ForwardSettings& setti
 // Stores the chosen method's fields, the method and the re-encryption choice.
 void StoreForwardSettings(const ForwardSettings& settings);
 
-// The forward of one dictation record with the stored settings (Process(SendProcess)). The
+// The forward of one dictation record (Process(SendProcess)). The
 // container is written to a private temporary file, sent, and always removed; on success the
 // record's status says where it went. The status files are rebuilt afterwards through pStatus
 // (when given) so the author's side sees it.
 struct ForwardSendProcess {
     std::string szDatPath;
     StatusFileUpdater* pStatus = nullptr;
+    // Where to: the stored settings when none is given.
+    std::optional<ForwardSettings> settings;
 };
 int Process(LProcessController& controller, const ForwardSendProcess& forward);
 
