@@ -1,5 +1,7 @@
 #include "app/PedalsHost.h"
 
+#include <QMessageBox>
+
 #include "app/MainCommands.h"
 #include "app/TransportView.h"
 
@@ -14,6 +16,15 @@ PedalsHost::PedalsHost(TransportView& view, std::unique_ptr<PedalSource> pPedals
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, this, [this] { dispatcher.EvPollTimer(); });
     elapsed.start();
+}
+
+void PedalsHost::PedalsOn() {
+    dispatcher.PedalsOn();
+    const PedalNotice notice = pPedals->Notice();
+    if (!notice.szText.empty()) {
+        QMessageBox::information(nullptr, QString::fromStdString(notice.szCaption),
+                                 QString::fromStdString(notice.szText));
+    }
 }
 
 void PedalsHost::CmPlay() {

@@ -22,7 +22,8 @@ public:
     PedalsHost(TransportView& view, QObject* pParent);
     PedalsHost(TransportView& view, std::unique_ptr<PedalSource> pPedals, QObject* pParent);
 
-    void PedalsOn() { dispatcher.PedalsOn(); }
+    // Opens the pedals and says what the port wants said of a failure.
+    void PedalsOn();
     void PedalsOff() { dispatcher.PedalsOff(); }
 
     // TransportTimer

@@ -1,6 +1,7 @@
 #include "platform/FootPedalsControl.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "runtime/DebugLog.h"
 
@@ -9,7 +10,8 @@ bool FootPedalsControl::Open() {
     if (!ReadSetting(kPedals)) {
         return false;
     }
-    pReader = OpenPedalPort(ReadSetting(kPedalsPort), ReadSetting(kPedalsDevice), error);
+    nPort = ReadSetting(kPedalsPort);
+    pReader = OpenPedalPort(nPort, ReadSetting(kPedalsDevice), error);
     if (!pReader) {
         DebugTrace("FootPedalsControl::Open %s", PedalOpenErrorText(error).c_str());
     }
@@ -26,10 +28,24 @@ bool FootPedalsControl::Open() {
 
 void FootPedalsControl::Close() {
     pReader.reset();
+    nPort = 0;
     layout = {};
     error = {};
 }
 
 uint16_t FootPedalsControl::Scan() {
     return layout.nPedals != 0 && pReader ? pReader->Scan() : 0;
+}
+
+PedalNotice FootPedalsControl::Notice() const {
+    if (nPort != kPedalPortVec || pReader || error.szDevice.empty()) {
+        return {};
+    }
+    if (error.nErrno != EACCES && error.nErrno != EPERM && error.nErrno != EBUSY) {
+        return {"Pedals not Detected",
+                "No VEC USB pedals are detected. Please check (a) that your pedals are VEC pedals "
+                "and (b) that they are plugged in."};
+    }
+    return {"Pedals not Accessible", "VEC USB pedals are plugged in, but they cannot be read.\n\n" +
+                                         PedalOpenErrorText(error)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Which bits of the pedal state belong to which pedal, as the settings said when the pedals
 // were opened.
@@ -10,6 +11,12 @@ struct PedalLayout {
     uint16_t uRight = 0;
     // 0: the left and right pedals pressed together count as the middle pedal.
     uint16_t uMid = 0;
+};
+
+// A message box for the user: caption and text, both empty when there is nothing to say.
+struct PedalNotice {
+    std::string szCaption;
+    std::string szText;
 };
 
 // The foot pedals of one port: opened from the settings, then read as one 16-bit mask.
@@ -24,4 +31,6 @@ public:
     // The state now; 0 while closed or when the port cannot be read.
     virtual uint16_t Scan() = 0;
     virtual const PedalLayout& Layout() const = 0;
+    // What the window must say after Open: most ports say nothing when they fail.
+    virtual PedalNotice Notice() const { return {}; }
 };

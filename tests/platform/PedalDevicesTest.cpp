@@ -309,8 +309,24 @@ TEST_F(FootPedalsControlTest, APortThatDoesNotOpenStillCountsAsOnAndReadsEmpty) 
     EXPECT_TRUE(pedals.Open());
     EXPECT_EQ(pedals.Error().szDevice, "the input device \"No Such Pedal 4711\"");
     EXPECT_EQ(pedals.Scan(), 0);
+    EXPECT_TRUE(pedals.Notice().szText.empty());
     pedals.Close();
     EXPECT_EQ(pedals.Layout().nPedals, 0);
+}
+
+// Unlike the other ports, VEC pedals that are not there are reported whenever the pedals open.
+TEST_F(FootPedalsControlTest, MissingVecPedalsAreReported) {
+    if (!FindVecPedals().empty()) {
+        GTEST_SKIP() << "VEC pedals are plugged in here";
+    }
+    WriteSetting(kPedalsPort, kPedalPortVec);
+    EXPECT_TRUE(pedals.Open());
+    EXPECT_EQ(pedals.Notice().szCaption, "Pedals not Detected");
+    EXPECT_EQ(pedals.Notice().szText,
+              "No VEC USB pedals are detected. Please check (a) that your pedals are VEC pedals "
+              "and (b) that they are plugged in.");
+    pedals.Close();
+    EXPECT_TRUE(pedals.Notice().szText.empty());
 }
 
 }  // namespace
