@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "loading/LoadDCT.h"
+#include "loading/LoadListItem.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FileHelpers.h"
@@ -111,11 +112,13 @@ void BGLoad::ThreadFunction() {
 
 void BGLoad::RunPass(LProcessController& controller) {
     state.wake.Reset();
+    // A Load Now that arrives during the pass is kept for the next one, which it wakes.
+    bPassLoadNow = bLoadNow.exchange(false);
     int nCount = IncomingSourceCount();
     for (int i = 0; i < nCount && !controller.IsStopped(); ++i) {
         PollSource(controller, ReadIncomingSource(i));
     }
-    bLoadNow = false;
+    bPassLoadNow = false;
     MainNotify::Instance().NotifyLoadNowComplete();
 }
 
@@ -132,17 +135,17 @@ void BGLoad::PollFolder(LProcessController& controller, const IncomingSource& so
         if (IncomingSourceDue(Now(), source.tLastCheck, source.nCheckInterval, state.tStatusTime)) {
             if (FolderPass(controller, source.szFolder, false, source.nFileTypes) ==
                 LPROCESS_SUCCEEDED) {
-                bLoadNow = false;
+                bPassLoadNow = false;
             }
             WriteIncomingLastCheck(source.iIndex, Now());
         }
-    } else if (source.nLoadMode == INCOMING_MANUAL_ONE && bLoadNow) {
+    } else if (source.nLoadMode == INCOMING_MANUAL_ONE && bPassLoadNow) {
         if (FolderPass(controller, source.szFolder, true, source.nFileTypes) ==
             LPROCESS_SUCCEEDED) {
-            bLoadNow = false;
+            bPassLoadNow = false;
             MainNotify::Instance().NotifyLoadNowComplete();
         }
-    } else if (source.nLoadMode == INCOMING_MANUAL_ALL && bLoadNow) {
+    } else if (source.nLoadMode == INCOMING_MANUAL_ALL && bPassLoadNow) {
         FolderPass(controller, source.szFolder, false, source.nFileTypes);
     }
 }
@@ -184,6 +187,9 @@ int BGLoad::FolderSingleFile(LProcessController& controller, const std::string& 
                      [](const Candidate& a, const Candidate& b) { return a.uKey > b.uKey; });
     for (const Candidate& candidate : candidates) {
         std::string szLocal = FetchPath(_GetFileFromPath(candidate.szPath));
+        if (LoadPathRefusal(szLocal)) {
+            continue;  // taken, it could never be loaded
+        }
         int nResult = LockedCopyAndDelete(controller, candidate.szPath, szLocal);
         if (nResult == LPROCESS_STOPPED) {
             return nResult;
@@ -282,8 +288,8 @@ void BGLoad::PollFtp(LProcessController& controller, const IncomingSource& sourc
     bool bDue =
         source.nLoadMode == INCOMING_AUTOMATIC &&
         IncomingSourceDue(Now(), source.tLastCheck, source.nCheckInterval, state.tStatusTime);
-    bool bManual = bLoadNow && (source.nLoadMode == INCOMING_MANUAL_ONE ||
-                                source.nLoadMode == INCOMING_MANUAL_ALL);
+    bool bManual = bPassLoadNow && (source.nLoadMode == INCOMING_MANUAL_ONE ||
+                                    source.nLoadMode == INCOMING_MANUAL_ALL);
     if (!bDue && !bManual) {
         return;
     }
@@ -295,7 +301,7 @@ void BGLoad::PollFtp(LProcessController& controller, const IncomingSource& sourc
     bool bSingle = source.nLoadMode == INCOMING_MANUAL_ONE;
     int nResult = FtpPass(controller, *pFtp, source, bSingle);
     if (nResult == LPROCESS_SUCCEEDED && source.nLoadMode != INCOMING_MANUAL_ALL) {
-        bLoadNow = false;
+        bPassLoadNow = false;
     }
     if (bDue) {
         WriteIncomingLastCheck(source.iIndex, Now());
@@ -360,6 +366,9 @@ int BGLoad::FtpSingleFile(LProcessController& controller, IncomingFtp& ftp,
                      });
     for (const IncomingFtp::Entry& candidate : candidates) {
         std::string szLocal = FetchPath(candidate.szName);
+        if (LoadPathRefusal(szLocal)) {
+            continue;
+        }
         int nResult = FtpLockedDownloadAndDelete(controller, ftp, candidate.szName, szLocal);
         if (nResult == LPROCESS_STOPPED) {
             return nResult;
@@ -398,6 +407,9 @@ int BGLoad::FtpAllFiles(LProcessController& controller, IncomingFtp& ftp,
     int nResult = LPROCESS_FAILED;
     for (const IncomingFtp::Entry& entry : ftp.List(controller, szPattern)) {
         std::string szLocal = FetchPath(entry.szName);
+        if (LoadPathRefusal(szLocal)) {
+            continue;
+        }
         int nFile = ftp.Download(controller, entry.szName, szLocal);
         if (nFile == LPROCESS_SUCCEEDED) {
             nFile = ftp.Delete(controller, entry.szName);

@@ -24,7 +24,8 @@ public:
     BGLoad(IncomingStatusState& state, IncomingFtpFactory ftpFactory, Queue queue);
     ~BGLoad() override;
 
-    // "Load Now": manual sources fetch at the next pass, which starts at once.
+    // "Load Now": manual sources fetch at the next pass, which starts at once (a request made
+    // while a pass runs is worked off by the pass after it).
     void LoadNow();
     bool LoadNowPending() const { return bLoadNow; }
 
@@ -75,6 +76,7 @@ private:
     IncomingFtpFactory ftpFactory;
     Queue queue;
     std::atomic<bool> bLoadNow{false};
+    bool bPassLoadNow = false;  // the request the running pass works off
     std::string szComputerName;
     std::string szFetchFolder;
 };

@@ -87,6 +87,42 @@ TEST_F(BGLoadFolder, OneAtATimeFetchesTheOldestFileUnderALockAndTakesItAway) {
     EXPECT_TRUE(LoadNow(poller).empty());
 }
 
+// A Load Now made while a pass runs (here: as the pass queues its file) is not cleared by
+// that pass's end; the next pass fetches for it.
+TEST_F(BGLoadFolder, ALoadNowDuringAPassIsKeptForTheNext) {
+    SetSources({{INCOMING_TYPE_FOLDER, INCOMING_MANUAL_ONE, incoming.path()}});
+    Arrive("first.wav", "first", 600);
+    Arrive("second.wav", "second", 60);
+    std::vector<std::string> queued;
+    BGLoad* pLoader = nullptr;
+    BGLoad loader(state, {}, [&](const std::string& szPath) {
+        queued.push_back(szPath);
+        if (queued.size() == 1) {
+            pLoader->LoadNow();
+        }
+        return true;
+    });
+    pLoader = &loader;
+    loader.SetFetchFolder(incoming / "fetched");
+    loader.LoadNow();
+    loader.RunPass(controller);
+    EXPECT_TRUE(loader.LoadNowPending());
+    EXPECT_TRUE(state.wake.Test());
+    loader.RunPass(controller);
+    EXPECT_EQ(Names(queued), (std::vector<std::string>{"first.wav", "second.wav"}));
+}
+
+// A file whose copy could not become a load request is left where it is, not taken and lost.
+TEST_F(BGLoadFolder, AFileWhoseCopyCouldNotBeLoadedIsLeftWaiting) {
+    SetSources({{INCOMING_TYPE_FOLDER, INCOMING_MANUAL_ONE, incoming.path()}});
+    std::string szLong(200, 'n');
+    Arrive(szLong + ".wav", "long", 600);
+    Poller poller(state);
+    poller.loader.SetFetchFolder(poller.fetch / std::string(100, 'f'));
+    EXPECT_TRUE(LoadNow(poller).empty());
+    EXPECT_TRUE(fs::exists(incoming / (szLong + ".wav")));
+}
+
 TEST_F(BGLoadFolder, ContainersRankByPriorityTimesAge) {
     SetSources({{INCOMING_TYPE_FOLDER, INCOMING_MANUAL_ONE, incoming.path()}});
     Arrive("p75-5min.dct", Container(75), 300);     // key 750
