@@ -35,26 +35,12 @@ void PedalsHost::CmStop() {
     view.OnCommand(kCmStop);
 }
 
-void PedalsHost::CmBack() {
-    Hold(TransportView::kIdRewind);
+void PedalsHost::RewindButton(bool bDown) {
+    view.HoldButton(TransportView::kIdRewind, bDown);
 }
 
-void PedalsHost::CmFwd() {
-    Hold(TransportView::kIdFastForward);
-}
-
-void PedalsHost::Hold(int idButton) {
-    idHeldButton = idButton;
-    view.HoldButton(idButton, true);
-}
-
-void PedalsHost::CmBackFwdStop() {
-    if (idHeldButton != 0) {
-        view.HoldButton(idHeldButton, false);
-        idHeldButton = 0;
-    } else {
-        view.Logic().CmBackFwdStop();
-    }
+void PedalsHost::FastForwardButton(bool bDown) {
+    view.HoldButton(TransportView::kIdFastForward, bDown);
 }
 
 bool PedalsHost::IsPlaying() {

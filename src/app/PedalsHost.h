@@ -34,18 +34,14 @@ public:
     // PedalTarget: rewind and fast forward hold the window's buttons down while they spool.
     void CmPlay() override;
     void CmStop() override;
-    void CmBack() override;
-    void CmFwd() override;
-    void CmBackFwdStop() override;
+    void RewindButton(bool bDown) override;
+    void FastForwardButton(bool bDown) override;
     bool IsPlaying() override;
 
 private:
-    void Hold(int idButton);
-
     TransportView& view;
     std::unique_ptr<PedalSource> pPedals;
     QTimer timer;
     QElapsedTimer elapsed;
-    int idHeldButton = 0;
     PedalDispatcher dispatcher;
 };

@@ -60,19 +60,15 @@ void PedalDispatcher::Dispatch(uint16_t uState) {
 }
 
 void PedalDispatcher::Rewind(bool bPressed) {
-    if (bPressed && !bLeftHeld) {
-        target.CmBack();
-    } else if (!bPressed && bLeftHeld) {
-        target.CmBackFwdStop();
+    if (bPressed != bLeftHeld) {
+        target.RewindButton(bPressed);
     }
     bLeftHeld = bPressed;
 }
 
 void PedalDispatcher::FastForward(bool bPressed) {
-    if (bPressed && !bRightHeld) {
-        target.CmFwd();
-    } else if (!bPressed && bRightHeld) {
-        target.CmBackFwdStop();
+    if (bPressed != bRightHeld) {
+        target.FastForwardButton(bPressed);
     }
     bRightHeld = bPressed;
 }
@@ -87,10 +83,8 @@ void PedalDispatcher::PlayForward(bool bPressed, int64_t nNow) {
             target.CmPlay();
         }
         nPlayPressMs = nNow;
-    } else if (bPressed && bLong) {
-        target.CmFwd();
-    } else if (!bPressed && bRightHeld && bLong) {
-        target.CmBackFwdStop();
+    } else if (bLong && (bPressed || bRightHeld)) {
+        target.FastForwardButton(bPressed);
     }
     bRightHeld = bPressed;
 }

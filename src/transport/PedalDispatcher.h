@@ -5,15 +5,16 @@
 #include "platform/PedalSource.h"
 #include "transport/TransportInterfaces.h"
 
-// The transport operations the pedals drive, and the one state they read.
+// The transport operations the pedals drive, and the one state they read. Rewind and fast
+// forward are held as their buttons are: down starts the spool (again while already down, which
+// keeps it going), up ends it.
 class PedalTarget {
 public:
     virtual ~PedalTarget() = default;
     virtual void CmPlay() = 0;
     virtual void CmStop() = 0;
-    virtual void CmBack() = 0;
-    virtual void CmFwd() = 0;
-    virtual void CmBackFwdStop() = 0;
+    virtual void RewindButton(bool bDown) = 0;
+    virtual void FastForwardButton(bool bDown) = 0;
     virtual bool IsPlaying() = 0;
 };
 

@@ -78,4 +78,23 @@ TEST_F(PedalsHostTest, PedalsHoldTheSpoolButtonsAndPlay) {
     host.PedalsOff();
 }
 
+// Both spool pedals at once: each button comes up with its own pedal.
+TEST_F(PedalsHostTest, EachSpoolPedalLetsGoOfItsOwnButton) {
+    MainDialog dialog(std::make_unique<FakeTransportDevice>());
+    dialog.show();
+    QApplication::processEvents();
+    QPushButton* pRewind = dialog.ControlAs<QPushButton>(TransportView::kIdRewind);
+    QPushButton* pForward = dialog.ControlAs<QPushButton>(TransportView::kIdFastForward);
+    PedalsHost host(dialog.Transport(), std::make_unique<SetPedals>(uState), &dialog);
+    host.PedalsOn();
+    uState = 0x3;
+    EXPECT_TRUE(Within2s([&] { return pRewind->isDown() && pForward->isDown(); }));
+    uState = 0x1;
+    EXPECT_TRUE(Within2s([&] { return !pRewind->isDown(); }));
+    EXPECT_TRUE(pForward->isDown());
+    uState = 0;
+    EXPECT_TRUE(Within2s([&] { return !pForward->isDown(); }));
+    EXPECT_FALSE(dialog.Transport().Logic().FastForwarding());
+}
+
 }  // namespace

@@ -55,9 +55,8 @@ public:
         Log("stop");
         bPlaying = false;
     }
-    void CmBack() override { Log("back"); }
-    void CmFwd() override { Log("fwd"); }
-    void CmBackFwdStop() override { Log("backfwdstop"); }
+    void RewindButton(bool bDown) override { Log(bDown ? "back" : "back up"); }
+    void FastForwardButton(bool bDown) override { Log(bDown ? "fwd" : "fwd up"); }
     bool IsPlaying() override { return bPlaying; }
 
     std::vector<std::string> log;
@@ -117,13 +116,13 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{0, 2}, {1000, 0}},
-         {"500 back", "1000 backfwdstop"}},
+         {"500 back", "1000 back up"}},
         {"press and release between polls wait for the next poll",
          kThree,
          true,
          false,
          {{520, 2}, {580, 0}},
-         {"550 back", "600 backfwdstop"}},
+         {"550 back", "600 back up"}},
         {"on and off between two polls is never seen",
          kThree,
          true,
@@ -135,13 +134,13 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{600, 2}, {650, 0}},
-         {"600 back", "650 backfwdstop"}},
+         {"600 back", "650 back up"}},
         {"three pedals: right fast-forwards while held",
          kThree,
          true,
          false,
          {{600, 1}, {900, 0}},
-         {"600 fwd", "900 backfwdstop"}},
+         {"600 fwd", "900 fwd up"}},
         {"three pedals: held play pedal plays until let go",
          kThree,
          true,
@@ -201,13 +200,13 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{600, 2}, {700, 0}},
-         {"600 back", "700 backfwdstop"}},
+         {"600 back", "700 back up"}},
         {"middle mask 0: right joining left ends the rewind and plays",
          kThreeChord,
          true,
          false,
          {{600, 2}, {700, 3}, {1400, 0}},
-         {"600 back", "700 backfwdstop", "700 play", "1400 stop"}},
+         {"600 back", "700 back up", "700 play", "1400 stop"}},
         {"two pedals: a short press starts, the next stops",
          kTwo,
          true,
@@ -225,7 +224,7 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{600, 1}, {1500, 0}},
-         {"600 play", "1350 fwd", "1400 fwd", "1450 fwd", "1500 backfwdstop"}},
+         {"600 play", "1350 fwd", "1400 fwd", "1450 fwd", "1500 fwd up"}},
         {"two pedals: press while playing stops",
          kTwo,
          true,
@@ -237,7 +236,7 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{600, 2}, {800, 0}},
-         {"600 back", "800 backfwdstop"}},
+         {"600 back", "800 back up"}},
         {"two pedals: the play pedal's bit is ignored",
          kTwo,
          false,
@@ -249,7 +248,7 @@ TEST_F(PedalDispatcherTest, PolledPressesBecomeTransportOperations) {
          true,
          false,
          {{600, 3}, {800, 1}, {900, 0}},
-         {"600 back", "600 fwd", "800 backfwdstop", "900 backfwdstop"}},
+         {"600 back", "600 fwd", "800 back up", "900 fwd up"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
