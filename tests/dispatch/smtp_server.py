@@ -27,9 +27,10 @@ def write(folder, name, data):
 
 
 class Handler:
-    def __init__(self, out, refuse):
+    def __init__(self, out, refuse, discard):
         self.out = out
         self.refuse = refuse
+        self.discard = discard
         self.count = 0
 
     async def handle_HELO(self, server, session, envelope, hostname):
@@ -49,6 +50,10 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.discard:
+            write(self.out, "received-%d" % self.count, str(len(envelope.original_content)))
+            self.count += 1
+            return "250 Message accepted for delivery"
         folder = os.path.join(self.out, str(self.count))
         self.count += 1
         os.makedirs(folder + ".part")
@@ -96,13 +101,15 @@ def main():
     parser.add_argument("--no-login", action="store_true", help="offer no AUTH LOGIN")
     parser.add_argument("--user", default="typist")
     parser.add_argument("--password", default="secret")
+    parser.add_argument("--discard", action="store_true",
+                        help="keep only each message's size (received-N), for benchmarks")
     args = parser.parse_args()
 
     context = None
     if args.tls != "none":
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
-    handler = Handler(args.out, args.refuse)
+    handler = Handler(args.out, args.refuse, args.discard)
     excluded = ["LOGIN", "PLAIN"] if args.no_login else ["PLAIN"]
 
     def factory():
