@@ -39,9 +39,11 @@ enum {
     kColumnNotes
 };
 
-constexpr const char* kOtherExtensions[] = {"wav", "mp3", "ra",   "rm",  "ram", "au",  "wma",
-                                            "asf", "mp2", "mpga", "aif", "sri", "dss", "vox",
-                                            "msv", "dvf", "flac", "ogg", "aac"};
+// The file types listed besides .dct: the recorders' formats, then from "m4a" on what phones and
+// messaging apps record.
+constexpr const char* kOtherExtensions[] = {
+    "wav", "mp3", "ra",  "rm",   "ram", "au",  "wma", "asf",  "mp2", "mpga", "aif",  "sri", "dss",
+    "vox", "msv", "dvf", "flac", "ogg", "aac", "m4a", "opus", "amr", "3gp",  "webm", "caf"};
 constexpr int kColumnWidths[kLoadFileColumns] = {105, 105, 95, 70, 70, 50, 400};
 constexpr int kRecentMax = 9;
 constexpr const char* kRecentKey = "RecentLoadFolders";

@@ -20,6 +20,7 @@
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "loading/LoadDCT.h"
+#include "loading/LoadMedia.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FilePaths.h"
@@ -243,9 +244,32 @@ struct DecoderRow {
 
 // The decoders present in this build; files of any other type fail (2) without a message.
 constexpr DecoderRow kDecoders[] = {
+    {".ra", DecodeRealAudioFamily},
+    {".ram", DecodeRealAudioFamily},
+    {".rm", DecodeRealAudioFamily},
+    {".au", DecodeRealAudioFamily},
+    {".mp2", DecodeRealAudioFamily},
+    {".mpga", DecodeRealAudioFamily},
+    {".aif", DecodeRealAudioFamily},
+    {".sri", DecodeVoiceIt},
+    {".dss", DecodeDss},
+    {".wma", DecodeMedia},
+    {".asf", DecodeMedia},
+    {".dvf", DecodeSonyVoice},
+    {".msv", DecodeSonyVoice},
+    {".ogg", DecodeMedia},
+    {".flac", DecodeMedia},
+    {".aac", DecodeMedia},
     {".vox", DecodeVox},
     {".wav", DecodeWave},
     {".mp3", DecodeMp3},
+    // What phones and messaging apps record.
+    {".m4a", DecodeMedia},
+    {".opus", DecodeMedia},
+    {".amr", DecodeMedia},
+    {".3gp", DecodeMedia},
+    {".webm", DecodeMedia},
+    {".caf", DecodeMedia},
 };
 
 int DecodeAudio(LProcessController& controller, const std::string& szExt, const std::string& szPath,

@@ -14,3 +14,6 @@ target_link_libraries(orvanta_platform PRIVATE PkgConfig::CURL)
 # VEC USB pedals are found through hidapi's hidraw backend.
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::HIDAPI)
+# Audio formats beyond the own codecs are decoded by FFmpeg's libraries.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::FFMPEG)
