@@ -21,6 +21,7 @@
 #include "codecs/OpenSoundFile.h"
 #include "loading/LoadDCT.h"
 #include "loading/LoadMedia.h"
+#include "loading/OutsideDecoders.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FilePaths.h"
@@ -257,9 +258,9 @@ constexpr DecoderRow kDecoders[] = {
     {".asf", DecodeMedia},
     {".dvf", DecodeSonyVoice},
     {".msv", DecodeSonyVoice},
-    {".ogg", DecodeMedia},
-    {".flac", DecodeMedia},
-    {".aac", DecodeMedia},
+    {".ogg", DecodeOgg},
+    {".flac", DecodeFlac},
+    {".aac", DecodeAac},
     {".vox", DecodeVox},
     {".wav", DecodeWave},
     {".mp3", DecodeMp3},

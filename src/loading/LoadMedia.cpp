@@ -98,7 +98,7 @@ int DecodeInto(LProcessController& controller, MediaDecoder& decoder, const LMed
 
 int DecodeWith(LProcessController& controller, const std::string& szPath, const std::string& szWav,
                LMediaMessages messages) {
-    return Process(controller, LMediaDecode{szPath, szWav, messages});
+    return Process(controller, LMediaDecode{szPath, szWav, messages, nullptr});
 }
 
 }  // namespace
@@ -110,6 +110,9 @@ int Process(LProcessController& controller, const LMediaDecode& decode) {
     if (!pDecoder) {
         DebugTrace("Process(LMediaDecode) FAILED to open %s: %s", decode.szPath.c_str(),
                    szWhy.c_str());
+        if (decode.otherwise) {
+            return decode.otherwise(controller);
+        }
         Report(controller, decode.messages.szCannotOpen);
         return LPROCESS_FAILED;
     }

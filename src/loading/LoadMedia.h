@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/LProcessController.h"
@@ -18,6 +19,8 @@ struct LMediaDecode {
     std::string szPath;
     std::string szWavPath;
     LMediaMessages messages;
+    // Tried in place of the cannot-open message when the libraries cannot open the file.
+    std::function<int(LProcessController& controller)> otherwise;
 };
 
 int Process(LProcessController& controller, const LMediaDecode& decode);
