@@ -1,14 +1,20 @@
 #include "loading/OutsideDecoders.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "audio/LSoundSource.h"
 #include "codecs/LWaveFile.h"
 #include "loading/LoadMedia.h"
 #include "platform/ProcessRun.h"
 #include "platform/ProgramPath.h"
+#include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
 #include "runtime/SettingsDefaults.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kDecoderTimeoutMs = 3600000;
 
@@ -68,11 +74,18 @@ int RunOutsideDecoder(LProcessController& controller, const OutsideDecoder& deco
                                 " " + QuoteCommandLineArgument(szWav) + " " +
                                 QuoteCommandLineArgument(szPath);
     int r = ProcessRunCommandLineProcess(controller, szCommandLine, kDecoderTimeoutMs);
-    if (r == LPROCESS_SUCCEEDED && LWaveFile::OpenSource(szWav)->Error() != LSOUND_OK) {
+    if (r != LPROCESS_SUCCEEDED) {
+        return r;
+    }
+    if (LWaveFile::OpenSource(szWav)->Error() != LSOUND_OK) {
         DebugTrace("RunOutsideDecoder %s left no readable WAV", decoder.szComponent);
         return LPROCESS_FAILED;
     }
-    return r;
+    // The program made the file under its own umask; in the data folder a dictation is the
+    // user's alone.
+    std::error_code error;
+    fs::permissions(szWav, fs::perms(FileCreationMode(szWav)), error);
+    return error ? LPROCESS_FAILED : LPROCESS_SUCCEEDED;
 }
 
 int DecodeOgg(LProcessController& controller, const std::string& szPath, const std::string& szWav) {

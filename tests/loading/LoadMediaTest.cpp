@@ -17,6 +17,7 @@
 #include "loading/LoadList.h"
 #include "loading/LoadMedia.h"
 #include "runtime/DataFolderEnv.h"
+#include "runtime/FileModes.h"
 #include "runtime/FilePaths.h"
 #include "runtime/Settings.h"
 
@@ -74,6 +75,7 @@ TEST_F(LoadMediaTest, EachFormatLoadsWhatFfmpegDecodesAtTheFilesRateAndChannels)
         EXPECT_NEAR(controller.progress.back(), 1.0, 0.01);
         EXPECT_TRUE(controller.errors.empty());
     }
+    EXPECT_EQ(NotPrivate(CurrentFolder()), std::vector<std::string>{});
 }
 
 TEST_F(LoadMediaTest, ChannelsBeyondStereoAreKept) {

@@ -10,6 +10,7 @@
 
 #include "MediaFixtures.h"
 #include "loading/OutsideDecoders.h"
+#include "runtime/FileModes.h"
 #include "runtime/ScopedEnv.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -186,6 +187,7 @@ TEST_F(OutsideDecodersTest, TheDistributionsProgramsDecodeWhatFfmpegDecodes) {
         ASSERT_EQ(record.samples.size() + nLead, oracle.samples.size());
         oracle.samples.erase(oracle.samples.begin(), oracle.samples.begin() + long(nLead));
         EXPECT_GE(SnrDb(oracle.samples, record.samples), c.format.bLossless ? INFINITY : 60.0);
+        EXPECT_EQ(NotPrivate(CurrentFolder()), std::vector<std::string>{});
     }
 }
 
