@@ -137,11 +137,33 @@ std::string CurlFtp::Url(const std::string& szPath) const {
     return szUrl;
 }
 
-CurlFtp::Result CurlFtp::Perform(Request& request) {
+// The connection's security: TLS for FTPS, the known hosts and the own key for SFTP.
+void CurlFtp::SetSchemeOptions() {
     CURL* pEasy = pHandles->pEasy;
-    if (!pEasy || !pHandles->pMulti) {
-        return kFailed;
+    if (server.scheme == CurlFtpScheme::Ftps) {
+        curl_easy_setopt(pEasy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        // Over TLS 1.3 this libcurl ends an upload's data connection so that vsftpd answers 426
+        // and drops the file (most uploads; curl's own tool too): FTPS stays on TLS 1.2.
+        curl_easy_setopt(pEasy, CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                             static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+        const char* szCaFile = getenv("SSL_CERT_FILE");
+        if (szCaFile && *szCaFile) {
+            curl_easy_setopt(pEasy, CURLOPT_CAINFO, szCaFile);
+        }
     }
+    if (server.scheme == CurlFtpScheme::Sftp) {
+        std::string szKnownHosts = SshFolder() + "/known_hosts";
+        curl_easy_setopt(pEasy, CURLOPT_SSH_KNOWNHOSTS, szKnownHosts.c_str());
+        std::string szKey = SshPrivateKeyFile();
+        if (!szKey.empty()) {
+            curl_easy_setopt(pEasy, CURLOPT_SSH_PRIVATE_KEYFILE, szKey.c_str());
+        }
+    }
+}
+
+void CurlFtp::SetOptions(Request& request) {
+    CURL* pEasy = pHandles->pEasy;
     curl_easy_reset(pEasy);
     request.pStopped = &stopped;
     curl_easy_setopt(pEasy, CURLOPT_URL, request.szUrl.c_str());
@@ -157,21 +179,7 @@ CurlFtp::Result CurlFtp::Perform(Request& request) {
         curl_easy_setopt(pEasy, CURLOPT_USERNAME, server.szUser.c_str());
         curl_easy_setopt(pEasy, CURLOPT_PASSWORD, server.szPassword.c_str());
     }
-    if (server.scheme == CurlFtpScheme::Ftps) {
-        curl_easy_setopt(pEasy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        const char* szCaFile = getenv("SSL_CERT_FILE");
-        if (szCaFile && *szCaFile) {
-            curl_easy_setopt(pEasy, CURLOPT_CAINFO, szCaFile);
-        }
-    }
-    if (server.scheme == CurlFtpScheme::Sftp) {
-        std::string szKnownHosts = SshFolder() + "/known_hosts";
-        curl_easy_setopt(pEasy, CURLOPT_SSH_KNOWNHOSTS, szKnownHosts.c_str());
-        std::string szKey = SshPrivateKeyFile();
-        if (!szKey.empty()) {
-            curl_easy_setopt(pEasy, CURLOPT_SSH_PRIVATE_KEYFILE, szKey.c_str());
-        }
-    }
+    SetSchemeOptions();
     curl_easy_setopt(pEasy, CURLOPT_NOBODY, request.bNoBody ? 1L : 0L);
     if (request.szCustom) {
         curl_easy_setopt(pEasy, CURLOPT_CUSTOMREQUEST, request.szCustom);
@@ -190,6 +198,14 @@ CurlFtp::Result CurlFtp::Perform(Request& request) {
     curl_easy_setopt(pEasy, CURLOPT_XFERINFOFUNCTION, &Request::Progress);
     curl_easy_setopt(pEasy, CURLOPT_XFERINFODATA, &request);
     pHandles->szError[0] = 0;
+}
+
+CurlFtp::Result CurlFtp::Perform(Request& request) {
+    CURL* pEasy = pHandles->pEasy;
+    if (!pEasy || !pHandles->pMulti) {
+        return kFailed;
+    }
+    SetOptions(request);
 
     curl_multi_add_handle(pHandles->pMulti, pEasy);
     CURLcode code = CURLE_OK;

@@ -63,6 +63,8 @@ public:
 private:
     struct Handles;
     struct Request;
+    void SetOptions(Request& request);
+    void SetSchemeOptions();
     Result Perform(Request& request);
     Result Quote(const std::vector<std::string>& commands);
     std::string Url(const std::string& szPath) const;

@@ -296,7 +296,8 @@ std::string MakeLoopbackCertificate(const TempFolder& folder) {
 }
 
 // Only the control connection is checked here: Debian's pyftpdlib (with pyOpenSSL 23) drops
-// every TLS data connection as it accepts it, for curl's own command-line tool too.
+// every TLS data connection as it accepts it, for curl's own command-line tool too. Transfers
+// over TLS are tested against vsftpd (FtpsClientTest.cpp).
 TEST_F(FtpClient, FtpsTrustsOnlyACertificateItCanCheck) {
     std::string szPem = MakeLoopbackCertificate(local);
     ASSERT_FALSE(szPem.empty());

@@ -68,13 +68,10 @@ TEST_F(SftpClient, TheIncomingLoaderFetchesOneFileAtATime) {
                  "", root / "in"}});
     IncomingStatusState state;
     Poller poller(state, &IncomingFtpClient::Make, "Desk 3");
-    FtpRecordingController controller;
-    poller.loader.LoadNow();
-    poller.loader.RunPass(controller);
-    ASSERT_EQ(poller.Queued().size(), 1u);
-    EXPECT_EQ(ReadText(poller.Queued()[0]), "old");
+    PassResult pass = RunLoadNowPass(poller);
+    EXPECT_EQ(pass.contents, std::vector<std::string>{"old"});
+    EXPECT_TRUE(pass.errors.empty());
     EXPECT_EQ(FolderFileNames(root / "in"), std::vector<std::string>{"new.wav"});
-    EXPECT_TRUE(controller.errors.empty());
 }
 
 }  // namespace

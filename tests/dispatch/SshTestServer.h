@@ -1,11 +1,8 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "FtpTestServer.h"
 #include "runtime/TempFolder.h"
 
 // OpenSSH's sshd on a free loopback port, run as the test's own user with a host key made for
@@ -32,7 +30,7 @@ public:
         if (std::system(szMake.c_str()) != 0) {
             return;
         }
-        nPort = FreePort();
+        nPort = FreeLoopbackPort();
         std::ofstream(folder / "sshd_config")
             << "Port " << nPort << "\nListenAddress 127.0.0.1\nHostKey " << (folder / "hostkey")
             << "\nAuthorizedKeysFile " << (folder / "authorized_keys")
@@ -70,18 +68,6 @@ public:
     }
 
 private:
-    static int FreePort() {
-        // The kernel's next free port: bound once, then given up for sshd to take.
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t nLength = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength);
-        close(fd);
-        return ntohs(address.sin_port);
-    }
     void Start() {
         std::string szLog = folder / "sshd.log";
         std::string szConfig = folder / "sshd_config";

@@ -79,6 +79,25 @@ struct Poller {
     BGLoad loader;
 };
 
+// What one "Load Now" pass of a poller fetched (the contents of the files it queued) and the
+// messages it gave.
+struct PassResult {
+    std::vector<std::string> contents;
+    std::vector<std::string> errors;
+};
+inline PassResult RunLoadNowPass(Poller& poller) {
+    size_t nBefore = poller.Queued().size();
+    FtpRecordingController controller;
+    poller.loader.LoadNow();
+    poller.loader.RunPass(controller);
+    PassResult result{{}, controller.errors};
+    std::vector<std::string> queued = poller.Queued();
+    for (size_t i = nBefore; i < queued.size(); ++i) {
+        result.contents.push_back(ReadText(queued[i]));
+    }
+    return result;
+}
+
 // The content of waiting file i of the exactly-once tests.
 inline std::string Dictation(int i) {
     return "dictation " + std::to_string(i);
