@@ -45,8 +45,11 @@ int Decode(LProcessController& controller, const OutsideDecoder& decoder, const 
     if (!StoredPath(decoder).empty()) {
         return FindAndRun(controller, decoder, szPath, szWav);
     }
+    // A pipe or device the libraries refused would hold the program, and the queue, for an hour.
     auto otherwise = [&](LProcessController& inner) {
-        return FindAndRun(inner, decoder, szPath, szWav);
+        std::error_code error;
+        return fs::is_regular_file(szPath, error) ? FindAndRun(inner, decoder, szPath, szWav)
+                                                  : LPROCESS_FAILED;
     };
     return Process(controller, LMediaDecode{szPath, szWav, {}, otherwise});
 }

@@ -141,10 +141,11 @@ FfmpegDecoder::~FfmpegDecoder() {
 }
 
 bool FfmpegDecoder::OpenInput(const std::string& szPath, std::string& szWhy) {
-    input.fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or device planted under an audio file's name would hold the load queue for ever.
+    input.fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (input.fd < 0 || fstat(input.fd, &info) != 0) {
-        szWhy = "cannot open the file";
+    if (input.fd < 0 || fstat(input.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        szWhy = "cannot open the file, or it is no regular file";
         return false;
     }
     input.nSize = info.st_size;

@@ -3,6 +3,7 @@
 // files, the formats without a decoder and a stop.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -151,6 +152,17 @@ TEST_F(LoadMediaTest, FilesThatNameOtherFilesAreNotFollowed) {
         WriteText(szPath, c[1]);
         EXPECT_EQ(Load(szPath), LPROCESS_FAILED);
         EXPECT_TRUE(LoadedRecordsOf(szPath).empty());
+    }
+}
+
+// A pipe under an audio file's name, which another user of a shared incoming folder could
+// leave there: opening it to read would wait for a writer that never comes.
+TEST_F(LoadMediaTest, APipeNamedLikeAnAudioFileFailsAtOnce) {
+    for (const char* szName : {"pipe.m4a", "pipe.ogg"}) {
+        SCOPED_TRACE(szName);
+        std::string szPath = In() + "/" + szName;
+        ASSERT_EQ(mkfifo(szPath.c_str(), 0600), 0);
+        EXPECT_EQ(Load(szPath), LPROCESS_FAILED);
     }
 }
 
