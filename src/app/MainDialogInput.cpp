@@ -1,5 +1,6 @@
 // What reaches the main window from the keyboard and from other programs: its keys, which it
 // sees before the control with the focus does, and files dropped on it.
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/HotkeyHost.h"
 #include "app/HotkeyQtKeys.h"
@@ -156,9 +158,11 @@ bool MainDialog::EvKeyAction(MainKeyAction action, const QKeyEvent* pEvent) {
     }
 }
 
+// A command whose toolbar button is hidden still runs from its enabled menu item.
 bool MainDialog::RunEnabledCommand(int id) {
     const QList<QAction*> actions = Commands(id);
-    if (actions.isEmpty() || !actions.front()->isEnabled()) {
+    if (std::none_of(actions.begin(), actions.end(),
+                     [](const QAction* pAction) { return pAction->isEnabled(); })) {
         return false;
     }
     OnCommand(id);

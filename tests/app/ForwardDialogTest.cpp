@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <filesystem>
@@ -93,30 +94,42 @@ protected:
     std::unique_ptr<MainDialog> pDialog;
 };
 
-TEST_F(MainWindowForwardTest, ForwardToFolderFromTheMenu) {
+TEST_F(MainWindowForwardTest, ForwardToFolderFromTheMenuAndByCtrlF) {
     // The menu item; the toolbar button is hidden by default.
     QAction* pForward = nullptr;
     for (QAction* pAction : pDialog->Commands(kCmForward)) {
         pForward = pAction->isEnabled() ? pAction : pForward;
     }
     ASSERT_NE(pForward, nullptr);
-    bool bForwarded = false;
+    TempFolder second;
+    std::string target = pool.path();
+    int nForwards = 0;
     ModalDriver driver([&](QWidget* pModal) {
-        if (auto* pForward = qobject_cast<ForwardDialog*>(pModal); pForward && !bForwarded) {
-            bForwarded = true;
-            pForward->ControlAs<QRadioButton>(ForwardDialog::kIdFolderMethod)->setChecked(true);
-            pForward->ControlAs<QLineEdit>(ForwardDialog::kIdFolder)
-                ->setText(QString::fromStdString(pool.path()));
-            pForward->Command(ForwardDialog::kIdForward);
+        if (auto* pForwardDialog = qobject_cast<ForwardDialog*>(pModal);
+            pForwardDialog && !pForwardDialog->property("sent").toBool()) {
+            pForwardDialog->setProperty("sent", true);
+            ++nForwards;
+            pForwardDialog->ControlAs<QRadioButton>(ForwardDialog::kIdFolderMethod)
+                ->setChecked(true);
+            pForwardDialog->ControlAs<QLineEdit>(ForwardDialog::kIdFolder)
+                ->setText(QString::fromStdString(target));
+            pForwardDialog->Command(ForwardDialog::kIdForward);
         }
     });
     pForward->trigger();
-    ASSERT_TRUE(bForwarded);
+    ASSERT_EQ(nForwards, 1);
     EXPECT_TRUE(std::filesystem::exists(pool / "dctfwd5-9.dct"));
     EXPECT_EQ(ReadRecordString(current + "/00000001.dat", kRecordStatus),
               "Forwarded to " + pool.path());
     EXPECT_EQ(RegistryReadInt(RegistryStore::User, "Send", "SendMethod", 0), 2);
     EXPECT_EQ(RegistryReadString(RegistryStore::User, "Send", "Folder"), pool.path());
+
+    target = second.path();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QWidget* pFocus = pDialog->focusWidget();
+    QApplication::sendEvent(pFocus ? pFocus : pDialog.get(), &press);
+    ASSERT_EQ(nForwards, 2);
+    EXPECT_TRUE(std::filesystem::exists(second / "dctfwd5-9.dct"));
     EXPECT_TRUE(driver.messages.empty());
 }
 
