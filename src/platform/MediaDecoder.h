@@ -7,9 +7,9 @@
 
 // An audio file of any format FFmpeg's libraries read (RealAudio, Windows Media, AU, AIFF, MPEG
 // audio, DSS, Ogg, FLAC, AAC, MP4 and the rest), decoded to interleaved 16-bit samples at the
-// file's own rate and channels. The first audio stream is read. The file is read through a
-// descriptor of its own; anything it names (playlists, segments, other files, URLs) is never
-// opened.
+// file's own rate and channels. Of several audio streams the libraries' choice of the main one
+// is read. Only a regular file is read, through a descriptor of its own; anything it names
+// (playlists, segments, other files, URLs) is never opened.
 class MediaDecoder {
 public:
     enum class Status {
