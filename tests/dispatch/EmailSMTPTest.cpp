@@ -209,22 +209,26 @@ TEST_F(EmailSMTP, LineBreakInAHeaderFieldIsRefusedBeforeConnecting) {
 }
 
 TEST_F(EmailSMTP, HostThatCannotBeReachedIsReported) {
-    SilentServer closed;
-    const int port = closed.Port();
+    int freePort = 0;
     {
-        SilentServer gone;  // a port that was just free again is very likely still free
+        SilentServer gone;  // its port, free again once it closed, refuses connections
+        freePort = gone.Port();
     }
-    const std::pair<std::string, std::string> cases[] = {
+    const struct {
+        const char* host;
+        const char* text;
+    } cases[] = {
         {"",
          "Unable to send email because you have not entered your SMTP host using Email "
          "Settings."},
         {"no-such-host.invalid", "Unable to connect to the mail server"},
+        {"127.0.0.1", "Unable to connect to the mail server"},
     };
-    for (const auto& [host, text] : cases) {
+    for (const auto& c : cases) {
         MailController failing;
-        EXPECT_EQ(EmailSMTPSendProcess(failing, TestMailRequest(port, host)), LPROCESS_FAILED)
-            << host;
-        EXPECT_EQ(failing.errors, std::vector<std::string>{text}) << host;
+        EXPECT_EQ(EmailSMTPSendProcess(failing, TestMailRequest(freePort, c.host)), LPROCESS_FAILED)
+            << c.host;
+        EXPECT_EQ(failing.errors, std::vector<std::string>{c.text}) << c.host;
     }
 }
 
