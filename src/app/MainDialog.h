@@ -177,6 +177,8 @@ private:
     // "Load Now" and its button while the incoming loader's pass runs (MainDialogIncoming.cpp).
     void CmLoadNow(int id);
     void EvLoadNowComplete();
+    // The settings sheet (MainDialogSettings.cpp).
+    void CmSettings(int id);
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);

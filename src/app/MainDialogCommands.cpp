@@ -182,7 +182,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmFileLoadDelete, kCmFileLoadDelete, Need::Nothing, &MainDialog::CmFileLoadCommand},
     {kCmFileSave, kCmFileSave, Need::Selection, &MainDialog::CmFileCommand},
     {kCmFileLoadCd, kCmFileLoadCd, Need::Nothing, nullptr},
-    {kCmSettings, kCmSettings, Need::Nothing, nullptr},
+    {kCmSettings, kCmSettings, Need::Nothing, &MainDialog::CmSettings},
     {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, nullptr},
     {kCmOpenAttachments, kCmAttachFiles, Need::Selection, &MainDialog::CmAttachmentCommand},
     {kCmForward, kCmForward, Need::Selection, &MainDialog::CmForward},

@@ -126,10 +126,8 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
         SCOPED_TRACE(id);
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
-    for (int id : {kCmFileLoadCd, kCmSettings}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(pDialog->Commands(id).front()->isEnabled());
-    }
+    EXPECT_TRUE(pDialog->Commands(kCmSettings).front()->isEnabled());
+    EXPECT_FALSE(pDialog->Commands(kCmFileLoadCd).front()->isEnabled());
     EXPECT_FALSE(MainDialog::RuleOf(4242).bKnown);
 }
 
