@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/LControlPage.h"
+#include "app/LFilesPage.h"
 #include "app/LOtherPage.h"
 #include "app/LPlaybackPage.h"
 #include "runtime/DebugLog.h"
@@ -14,6 +15,7 @@ LSettingsSheet::LSettingsSheet(QWidget* pParent) : LDialog(pParent), pTabs(new Q
     setWindowTitle(QStringLiteral("Orvanta Settings"));
     AddPage(new LPlaybackPage);
     AddPage(new LControlPage);
+    AddPage(new LFilesPage);
     AddPage(new LOtherPage);
     auto* pButtons = new QDialogButtonBox(this);
     BindButton(pButtons->addButton(QDialogButtonBox::Ok), kIdOk);

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "AppTestMain.h"
+#include "app/FileAssociations.h"
+#include "app/LFilesPage.h"
+#include "app/LSettingsSheet.h"
+#include "app/LUserKeyDlg.h"
+#include "runtime/DataFolderEnv.h"
+#include "runtime/SettingsDefaults.h"
+
+namespace {
+
+TEST(MimeAppsWithoutDefault, TakesOutOnlyOurDefaultOfThatType) {
+    const std::string szText =
+        "[Default Applications]\n"
+        "audio/mpeg=orvanta.desktop\n"
+        "audio/x-wav=vlc.desktop;orvanta.desktop;mpv.desktop;\n"
+        "audio/ogg=orvanta.desktop\n"
+        "[Added Associations]\n"
+        "audio/mpeg=orvanta.desktop;\n";
+    struct Case {
+        const char* szType;
+        const char* szExpected;
+    } cases[] = {
+        {"audio/mpeg",
+         "[Default Applications]\naudio/x-wav=vlc.desktop;orvanta.desktop;mpv.desktop;\n"
+         "audio/ogg=orvanta.desktop\n[Added Associations]\naudio/mpeg=orvanta.desktop;\n"},
+        {"audio/x-wav",
+         "[Default "
+         "Applications]\naudio/mpeg=orvanta.desktop\naudio/x-wav=vlc.desktop;mpv.desktop;\n"
+         "audio/ogg=orvanta.desktop\n[Added Associations]\naudio/mpeg=orvanta.desktop;\n"},
+        {"audio/flac", nullptr}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MimeAppsWithoutDefault(szText, c.szType, "orvanta.desktop"),
+                  c.szExpected ? c.szExpected : szText)
+            << c.szType;
+    }
+}
+
+// xdg-mime in folders of the test's own: our desktop file and another program's are installed
+// there, and nothing of the machine's own defaults is seen.
+class XdgFolders {
+public:
+    explicit XdgFolders(const std::string& szRoot) {
+        for (const char* szName : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                                   "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"}) {
+            const char* szOld = std::getenv(szName);
+            saved.emplace_back(szName, szOld ? std::optional<std::string>(szOld) : std::nullopt);
+        }
+        const std::string szApplications = szRoot + "/share/applications";
+        std::filesystem::create_directories(szApplications);
+        for (const char* szDesktop : {"orvanta.desktop", "other.desktop"}) {
+            std::ofstream(szApplications + "/" + szDesktop)
+                << "[Desktop Entry]\nType=Application\nName=" << szDesktop << "\nExec=true %F\n";
+        }
+        setenv("XDG_DATA_HOME", (szRoot + "/share").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (szRoot + "/none").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (szRoot + "/none").c_str(), 1);
+        unsetenv("XDG_CURRENT_DESKTOP");
+        unsetenv("DESKTOP_SESSION");
+    }
+    ~XdgFolders() {
+        for (const auto& [szName, value] : saved) {
+            value ? setenv(szName.c_str(), value->c_str(), 1) : unsetenv(szName.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+class FilesPageTest : public AppTest {
+protected:
+    FilesPageTest() : xdg(env.data() + "/xdg") {
+        std::filesystem::create_directories(std::getenv("XDG_CONFIG_HOME"));
+    }
+    QListWidgetItem* Type(const char* szExtension) {
+        auto* pList = sheet.Page("Files")->ControlAs<QListWidget>(LFilesPage::kIdTypes);
+        return pList->findItems(QString::fromLatin1(szExtension), Qt::MatchExactly).value(0);
+    }
+
+    DataFolderEnv env;
+    XdgFolders xdg;
+    LSettingsSheet sheet;
+};
+
+TEST_F(FilesPageTest, ShowsTheTypesOpenedWithOrvantaAndChangesOnlyThoseTheTypistChanged) {
+    std::ofstream(MimeAppsListPath()) << "[Default Applications]\n"
+                                         "audio/mpeg=orvanta.desktop\n"
+                                         "audio/x-wav=other.desktop\n";
+    sheet.show();
+    sheet.ShowPage("Files");
+    auto* pList = sheet.Page("Files")->ControlAs<QListWidget>(LFilesPage::kIdTypes);
+    ASSERT_EQ(pList->count(), 20);
+    EXPECT_EQ(pList->item(0)->text(), ".aif");
+    EXPECT_EQ(pList->item(19)->text(), ".wav");
+    for (int i = 0; i < pList->count(); i++) {
+        const QString ext = pList->item(i)->text();
+        const bool bOurs = ext == ".mp3" || ext == ".mpga";
+        EXPECT_EQ(pList->item(i)->checkState() == Qt::Checked, bOurs) << ext.toStdString();
+    }
+    auto* pDays = sheet.Page("Files")->ControlAs<QLineEdit>(LFilesPage::kIdDeleteDays);
+    EXPECT_EQ(pDays->text(), "30");
+
+    Type(".dct")->setCheckState(Qt::Checked);
+    Type(".mp3")->setCheckState(Qt::Unchecked);
+    Type(".mpga")->setCheckState(Qt::Unchecked);
+    pDays->setText("7");
+    sheet.Command(LSettingsSheet::kIdOk);
+    EXPECT_EQ(MimeDefaultApplication("application/x-orvanta-dictation"), "orvanta.desktop");
+    EXPECT_EQ(MimeDefaultApplication("audio/mpeg"), "");
+    EXPECT_EQ(MimeDefaultApplication("audio/x-wav"), "other.desktop");
+    EXPECT_EQ(ReadSetting(kDeleteDays), 7);
+}
+
+TEST_F(FilesPageTest, UncheckingLeavesAnotherProgramsDefaultAlone) {
+    ASSERT_TRUE(Associate("audio/flac"));
+    sheet.show();
+    sheet.ShowPage("Files");
+    ASSERT_EQ(Type(".flac")->checkState(), Qt::Checked);
+    Type(".flac")->setCheckState(Qt::Unchecked);
+    Type(".wav")->setCheckState(Qt::Unchecked);
+    std::ofstream(MimeAppsListPath(), std::ios::app) << "audio/x-wav=other.desktop\n";
+    sheet.Command(LSettingsSheet::kIdOk);
+    EXPECT_EQ(MimeDefaultApplication("audio/flac"), "");
+    EXPECT_EQ(MimeDefaultApplication("audio/x-wav"), "other.desktop");
+}
+
+TEST_F(FilesPageTest, CancelAssociatesNothing) {
+    sheet.show();
+    sheet.ShowPage("Files");
+    Type(".dct")->setCheckState(Qt::Checked);
+    sheet.Command(LSettingsSheet::kIdCancel);
+    EXPECT_EQ(MimeDefaultApplication("application/x-orvanta-dictation"), "");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+class UserKeyTest : public AppTest {
+protected:
+    DataFolderEnv env;
+};
+
+TEST_F(UserKeyTest, SetKeyNeedsBothFieldsAndStoresTheKeyUnderTheUserId) {
+    LUserKeyDlg dialog;
+    dialog.show();
+    auto* pSetKey = dialog.ControlAs<QPushButton>(LUserKeyDlg::kIdSetKey);
+    auto* pUserId = dialog.ControlAs<QLineEdit>(LUserKeyDlg::kIdUserId);
+    auto* pKey = dialog.ControlAs<QLineEdit>(LUserKeyDlg::kIdKey);
+    EXPECT_EQ(dialog.windowTitle(), "User Encryption Key");
+    EXPECT_EQ(pKey->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(pSetKey->isEnabled());
+    pUserId->setText("4711");
+    EXPECT_FALSE(pSetKey->isEnabled());
+    pKey->setText("s3cret");
+    EXPECT_TRUE(pSetKey->isEnabled());
+    pUserId->clear();
+    EXPECT_FALSE(pSetKey->isEnabled());
+    pUserId->setText("4711");
+    pSetKey->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadSettingAt(kEncryptKey, 4711), "s3cret");
+}
+
+TEST_F(UserKeyTest, OnlyAWholeNumberIsAUserId) {
+    EXPECT_FALSE(StoreUserKey("12a", "k"));
+    EXPECT_FALSE(StoreUserKey("", "k"));
+    EXPECT_FALSE(StoreUserKey("-3", "k"));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    EXPECT_TRUE(StoreUserKey("4294967295", "k"));
+    EXPECT_EQ(ReadSettingAt(kEncryptKey, 4294967295LL), "k");
+}
+
+}  // namespace
