@@ -28,6 +28,7 @@
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "dictation/Attachments.h"
+#include "loading/IncomingSources.h"
 #include "loading/LoadDCT.h"
 #include "platform/SoundDevicePulse.h"
 #include "platform/X11HotkeyXvfb.h"
@@ -331,7 +332,7 @@ protected:
         }
         // The data folder is Orvanta's to make: one made here would be open to others, and
         // Orvanta's report of it would take the focus.
-        for (const char* szFolder : {"config", "in", "later", "out"}) {
+        for (const char* szFolder : {"config", "in", "later", "out", "shared"}) {
             fs::create_directories(root / szFolder);
         }
         WriteWave(Alpha(), Sweeps());
@@ -344,6 +345,7 @@ protected:
     std::string Alpha() const { return root / "in/alpha.wav"; }
     std::string Bravo() const { return root / "in/bravo.wav"; }
     std::string Charlie() const { return root / "later/charlie.wav"; }
+    std::string Shared() const { return root / "shared"; }
     std::string Letter() const { return root / "out/letter.dct"; }
     std::string Data() const { return root / "data"; }
     std::string SettingsIni() const { return root / "data/settings.ini"; }
@@ -744,6 +746,13 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         for (const std::string& dat : {letterDat, charlieDat}) {
             SettingsWriteString(dat, "file", "status", "");
         }
+        // Overnight the office set up a shared folder, and a dictation waits in it.
+        const std::string szRegistry = Data() + "/registry.ini";
+        SettingsWriteInt(szRegistry, "Incoming", "Count", 1);
+        SettingsWriteInt(szRegistry, "Incoming0", "Type", INCOMING_TYPE_FOLDER);
+        SettingsWriteInt(szRegistry, "Incoming0", "LoadMode", INCOMING_MANUAL_ONE);
+        SettingsWriteString(szRegistry, "Incoming0", "Folder", Shared());
+        WriteWave(Shared() + "/delta.wav", Chirp(nRate, nRate, 0.3));
     }
     {
         SCOPED_TRACE("step 14: the next start shows the list, order and notes as they were");
@@ -760,7 +769,17 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(Notes(charlieDat), "");
     }
     {
-        SCOPED_TRACE("step 15: Ctrl+H attaches a file to the letter");
+        SCOPED_TRACE("step 15: Ctrl+Y fetches the dictation waiting in the shared folder");
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(Keys({"ctrl+y"}));
+        EXPECT_TRUE(Eventually([&] { return Records("Current").size() == 3; }, 60s))
+            << ListState() << "\n"
+            << DebugLog();
+        EXPECT_FALSE(fs::exists(Shared() + "/delta.wav")) << "left at its source";
+        EXPECT_TRUE(Eventually([&] { return Status(letterDat) == "Current"; })) << ListState();
+    }
+    {
+        SCOPED_TRACE("step 16: Ctrl+H attaches a file to the letter");
         const std::string szMemo = root / "in/memo.txt";
         WriteText(szMemo, "Copy to the accounts office.");
         ASSERT_TRUE(Focus(szMain));
@@ -777,7 +796,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
                   "Copy to the accounts office.");
     }
     {
-        SCOPED_TRACE("step 16: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
+        SCOPED_TRACE("step 17: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
         ASSERT_TRUE(Keys({"ctrl+o"}));
         const std::string szDialog = WaitForWindow("^Recover Old Files$");
         ASSERT_FALSE(szDialog.empty()) << "Ctrl+O opened no recover dialog\n" << DebugLog();
