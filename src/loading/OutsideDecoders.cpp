@@ -5,6 +5,7 @@
 
 #include "audio/LSoundSource.h"
 #include "codecs/LWaveFile.h"
+#include "loading/InstallOnDemand.h"
 #include "loading/LoadMedia.h"
 #include "platform/ProcessRun.h"
 #include "platform/ProgramPath.h"
@@ -60,6 +61,12 @@ int Process(LProcessController& controller, const LProcessGetComponentPath& find
     find.szPath = StoredPath(find.decoder);
     if (find.szPath.empty()) {
         find.szPath = FindProgramOnPath(find.decoder.szProgram);
+    }
+    if (find.szPath.empty()) {
+        if (Process(controller, LInstallOnDemand{find.decoder.szComponent}) == LPROCESS_STOPPED) {
+            return LPROCESS_STOPPED;
+        }
+        find.szPath = StoredPath(find.decoder);
     }
     if (find.szPath.empty()) {
         DebugTrace("Process(LProcessGetComponentPath) no %s", find.decoder.szComponent);

@@ -18,8 +18,9 @@ inline constexpr OutsideDecoder kOggDecoder{"oggdec", "oggdec", "vorbis-tools", 
 inline constexpr OutsideDecoder kFlacDecoder{"flacdec", "flac", "flac", "-d -o"};
 inline constexpr OutsideDecoder kAacDecoder{"aacdec", "faad", "faad", "-d  -o"};
 
-// Finds the decoder: the path the store names, else the distribution's program on the PATH.
-// Answers 2, with a message that names the package to install, when there is neither.
+// Finds the decoder: the path the store names, else the distribution's program on the PATH,
+// else the path its installer wrote (LInstallOnDemand). Answers 1 when the install was stopped,
+// 2 with a message that names the package to install when there is no decoder after all.
 struct LProcessGetComponentPath {
     const OutsideDecoder& decoder;
     std::string& szPath;

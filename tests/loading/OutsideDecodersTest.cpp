@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "MediaFixtures.h"
+#include "dispatch/FtpTestServer.h"
+#include "loading/InstallOnDemand.h"
 #include "loading/OutsideDecoders.h"
 #include "runtime/FileModes.h"
+#include "runtime/RegistryStore.h"
 #include "runtime/ScopedEnv.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -32,7 +35,7 @@ protected:
     // A stand-in for a decoder: it notes its arguments, one a line, and copies the fixture to
     // the path after -o (nothing when bWrites is false).
     std::string FakeDecoder(const std::string& szPath, bool bWrites = true) {
-        std::string szWrite = bWrites ? "cp '" + In() + "/fixture.wav' \"$2\"" : ":";
+        std::string szWrite = bWrites ? "/bin/cp '" + In() + "/fixture.wav' \"$2\"" : ":";
         WriteText(szPath, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + ArgumentsLog() +
                               "'\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = -o ]; then " + szWrite +
                               "; fi\n  shift\ndone\n");
@@ -152,6 +155,80 @@ TEST_F(OutsideDecodersTest, WhichFilesThePipelineHandsToTheDecoders) {
     EXPECT_EQ(Load(szOddAac), LPROCESS_FAILED);
     ASSERT_EQ(controller.errors.size(), 1u);
     EXPECT_NE(controller.errors[0].find("faad"), std::string::npos);
+}
+
+// Installers on the tests' FTP server, in its folder "components".
+class InstallOnDemandTest : public OutsideDecodersTest {
+protected:
+    void SetUp() override {
+        OutsideDecodersTest::SetUp();
+        fs::create_directories(Served());
+    }
+    std::string Served() const { return env.data() + "/served/components"; }
+    // An installer that names szProgram as oggdec's path in the store, then lingers a while
+    // before it ends, which it marks with the file Ended().
+    void PutInstaller(const std::string& szProgram, int nLingerSeconds = 0) {
+        std::string szPath = Served() + "/oggdec.exe";
+        WriteText(szPath, "#!/bin/sh\nprintf '\\n[Components\\\\oggdec]\\nPath=%s\\n' '" +
+                              szProgram + "' >> '" + DataFolder() + "/registry.ini'\n/bin/sleep " +
+                              std::to_string(nLingerSeconds) + "\n: > '" + Ended() + "'\n");
+    }
+    std::string Ended() const { return env.data() + "/installer-ended"; }
+    void SetServers(const std::string& szPrimary, const std::string& szFallback) {
+        RegistryWriteString(RegistryStore::Machine, kComponentServersKey, kComponentServerName,
+                            szPrimary);
+        RegistryWriteString(RegistryStore::Machine, kComponentServersKey,
+                            kComponentFallbackServerName, szFallback);
+    }
+    std::string Host(const FtpTestServer& server) const {
+        return "127.0.0.1:" + std::to_string(server.Port());
+    }
+    // A loopback port where nothing listens.
+    static constexpr const char* kRefusingServer = "127.0.0.1:1";
+};
+
+TEST_F(InstallOnDemandTest, AMissingDecoderIsInstalledFromTheFallbackWhenThePrimaryFails) {
+    FtpTestServer server(env.data() + "/served", {"--anonymous"});
+    ASSERT_GT(server.Port(), 0);
+    PutInstaller(FakeDecoder(Bin() + "/installed"));
+    SetServers(kRefusingServer, Host(server));
+    std::string szOdd = In() + "/odd.ogg";
+    WriteText(szOdd, std::string(3000, '\x33'));
+    ScopedEnv bare("PATH", Bin());
+    ASSERT_EQ(Load(szOdd), LPROCESS_SUCCEEDED);
+    EXPECT_EQ(ReadText(RecordWavOf(szOdd)), szFixtureWav);
+    EXPECT_EQ(ReadRegistryAt(kComponentPath, "oggdec"), Bin() + "/installed");
+    EXPECT_TRUE(fs::is_empty(UserDataSubFolder("Components")));
+    EXPECT_TRUE(controller.errors.empty());
+}
+
+TEST_F(InstallOnDemandTest, WithoutAServerOrWithAStopNothingIsInstalled) {
+    PutInstaller(Bin() + "/installed");
+    std::string szFound;
+    ScopedEnv bare("PATH", Bin());
+    EXPECT_EQ(Process(controller, LProcessGetComponentPath{kOggDecoder, szFound}), LPROCESS_FAILED);
+    ASSERT_EQ(controller.errors.size(), 1u);
+    EXPECT_NE(controller.errors[0].find("vorbis-tools"), std::string::npos);
+
+    // An installer of a few megabytes at 64 KB/s: the stop comes during the download.
+    WriteText(Served() + "/oggdec.exe", std::string(4 << 20, '#'));
+    FtpTestServer slow(env.data() + "/served", {"--anonymous", "--rate", "65536"});
+    FtpTestServer fallback(env.data() + "/served", {"--anonymous"});
+    SetServers(Host(slow), Host(fallback));
+    controller.nStopAfter = 20;
+    EXPECT_EQ(Process(controller, LProcessGetComponentPath{kOggDecoder, szFound}),
+              LPROCESS_STOPPED);
+    EXPECT_EQ(ReadRegistryAt(kComponentPath, "oggdec"), "");
+    EXPECT_TRUE(fs::is_empty(UserDataSubFolder("Components")));
+}
+
+TEST_F(InstallOnDemandTest, AnInstallerThatOutlivesItsLimitIsLeftAndThePathReadAnyway) {
+    FtpTestServer server(env.data() + "/served", {"--anonymous"});
+    PutInstaller("/opt/decoders/oggdec", 3);
+    SetServers(Host(server), "");
+    EXPECT_EQ(Process(controller, LInstallOnDemand{"oggdec", 1000}), LPROCESS_SUCCEEDED);
+    EXPECT_FALSE(fs::exists(Ended()));
+    EXPECT_EQ(ReadRegistryAt(kComponentPath, "oggdec"), "/opt/decoders/oggdec");
 }
 
 // The distribution's programs, named in the store, with the command lines as they stand.
