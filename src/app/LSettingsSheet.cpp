@@ -7,6 +7,7 @@
 
 #include "app/LControlPage.h"
 #include "app/LFilesPage.h"
+#include "app/LIncomingPage.h"
 #include "app/LOtherPage.h"
 #include "app/LPlaybackPage.h"
 #include "runtime/DebugLog.h"
@@ -15,6 +16,7 @@ LSettingsSheet::LSettingsSheet(QWidget* pParent) : LDialog(pParent), pTabs(new Q
     setWindowTitle(QStringLiteral("Orvanta Settings"));
     AddPage(new LPlaybackPage);
     AddPage(new LControlPage);
+    AddPage(new LIncomingPage);
     AddPage(new LFilesPage);
     AddPage(new LOtherPage);
     auto* pButtons = new QDialogButtonBox(this);

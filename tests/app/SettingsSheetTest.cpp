@@ -85,7 +85,7 @@ TEST_F(SettingsSheetTest, OpensOnPlaybackWithTheFivePagesInOrderLoadedOnlyWhenSh
     for (int i = 0; i < sheet.Tabs()->count(); i++) {
         titles << sheet.Tabs()->tabText(i);
     }
-    EXPECT_EQ(titles, QStringList({"Playback", "Control", "Files", "Other"}));
+    EXPECT_EQ(titles, QStringList({"Playback", "Control", "Incoming", "Files", "Other"}));
     EXPECT_EQ(sheet.Tabs()->currentIndex(), 0);
     EXPECT_TRUE(sheet.Page("Playback")->Loaded());
     EXPECT_FALSE(sheet.Page("Control")->Loaded());
