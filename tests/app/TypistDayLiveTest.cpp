@@ -332,7 +332,7 @@ protected:
         }
         // The data folder is Orvanta's to make: one made here would be open to others, and
         // Orvanta's report of it would take the focus.
-        for (const char* szFolder : {"config", "in", "later", "out", "shared"}) {
+        for (const char* szFolder : {"config", "in", "later", "out", "shared", "colleague"}) {
             fs::create_directories(root / szFolder);
         }
         WriteWave(Alpha(), Sweeps());
@@ -346,6 +346,7 @@ protected:
     std::string Bravo() const { return root / "in/bravo.wav"; }
     std::string Charlie() const { return root / "later/charlie.wav"; }
     std::string Shared() const { return root / "shared"; }
+    std::string Colleague() const { return root / "colleague"; }
     std::string Letter() const { return root / "out/letter.dct"; }
     std::string Data() const { return root / "data"; }
     std::string SettingsIni() const { return root / "data/settings.ini"; }
@@ -753,6 +754,10 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         SettingsWriteInt(szRegistry, "Incoming0", "LoadMode", INCOMING_MANUAL_ONE);
         SettingsWriteString(szRegistry, "Incoming0", "Folder", Shared());
         WriteWave(Shared() + "/delta.wav", Chirp(nRate, nRate, 0.3));
+        // Forwarding goes to a colleague's folder, as the typist chose the last time.
+        const std::string szUserRegistry = root / "config/Brannoch/Orvanta/registry.ini";
+        SettingsWriteInt(szUserRegistry, "Send", "SendMethod", 2);
+        SettingsWriteString(szUserRegistry, "Send", "Folder", Colleague());
     }
     {
         SCOPED_TRACE("step 14: the next start shows the list, order and notes as they were");
@@ -779,7 +784,30 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_TRUE(Eventually([&] { return Status(letterDat) == "Current"; })) << ListState();
     }
     {
-        SCOPED_TRACE("step 16: Ctrl+H attaches a file to the letter");
+        SCOPED_TRACE("step 16: Ctrl+F forwards the letter to the colleague's folder");
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(Keys({"ctrl+f"}));
+        const std::string szDialog = WaitForWindow("^Forward Dictation$");
+        ASSERT_FALSE(szDialog.empty()) << "Ctrl+F opened no forward dialog\n" << DebugLog();
+        ASSERT_TRUE(Focus(szDialog));
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(WindowGone("^Forward Dictation$"));
+        std::string szSent;
+        ASSERT_TRUE(Eventually([&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(Colleague(), error)) {
+                szSent = entry.path().string();
+            }
+            return !szSent.empty();
+        })) << "nothing in "
+            << Colleague();
+        DCTHeaderSummary summary;
+        ASSERT_TRUE(Eventually([&] { return DCTLoadHeader(szSent, summary); })) << szSent;
+        EXPECT_EQ(WithoutTrailingZeros(summary.szNote), szLetterNotes);
+        EXPECT_EQ(Status(letterDat), "Forwarded to " + Colleague()) << ListState();
+    }
+    {
+        SCOPED_TRACE("step 17: Ctrl+H attaches a file to the letter");
         const std::string szMemo = root / "in/memo.txt";
         WriteText(szMemo, "Copy to the accounts office.");
         ASSERT_TRUE(Focus(szMain));
@@ -796,7 +824,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
                   "Copy to the accounts office.");
     }
     {
-        SCOPED_TRACE("step 17: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
+        SCOPED_TRACE("step 18: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
         ASSERT_TRUE(Keys({"ctrl+o"}));
         const std::string szDialog = WaitForWindow("^Recover Old Files$");
         ASSERT_FALSE(szDialog.empty()) << "Ctrl+O opened no recover dialog\n" << DebugLog();
