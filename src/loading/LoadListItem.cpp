@@ -19,6 +19,7 @@
 #include "codecs/LRawSettings.h"
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
+#include "loading/CDROM.h"
 #include "loading/LoadDCT.h"
 #include "loading/LoadMedia.h"
 #include "loading/OutsideDecoders.h"
@@ -294,12 +295,26 @@ int LoadDct(LProcessController& controller, const std::string& szPath, const std
     return r;
 }
 
-int LoadAudio(LProcessController& controller, const std::string& szPath, const std::string& szExt,
+int LoadAudio(LProcessController& controller, const LoadListItem& item, const std::string& szExt,
               const InputTimes& times, const std::string& szDat) {
+    const std::string szPath = item.szLoadFilePath;
     SettingsWriteString(szDat, "file", "name", _GetFileTitle(szPath));
     SettingsWriteString(szDat, "file", "date", std::to_string(times.tCreate));
     MainNotify::Instance().NotifyAdd(szDat);
-    return DecodeAudio(controller, szExt, szPath, _ApplyNewFileExtension(szDat, ".wav"));
+    const std::string szWav = _ApplyNewFileExtension(szDat, ".wav");
+    if (SameExtension(szExt, ".cda")) {
+        return DecodeCdTrack(controller, item.uCdDrive, item.uCdTrack, szWav);
+    }
+    return DecodeAudio(controller, szExt, szPath, szWav);
+}
+
+// A track request's path names only the drive and the track, so every disc's third track has
+// the same one: it is given the time of the request, and never counts as loaded before.
+constexpr long long kNoEarlierLoad = -1;
+
+InputTimes RequestTimes() {
+    long long tNow = CalendarSeconds(time(nullptr));
+    return {tNow, tNow};
 }
 
 // A name in the folder that no file has yet: "name.ext", then "name (2).ext" and so on. `error`
@@ -453,20 +468,21 @@ int Process(LProcessController& controller, LoadListItem& item) {
     item.szLoadFilePath[sizeof item.szLoadFilePath - 1] = 0;
     const std::string szPath = item.szLoadFilePath;
     const std::string szExt = _GetFileExtension(szPath);
-    if (SameExtension(szExt, ".cda")) {
-        DebugTrace("Process(LoadListItem) FAILED because there is no CD audio support");
-        return LPROCESS_FAILED;
-    }
+    const bool bCdTrack = SameExtension(szExt, ".cda");
     InputTimes times;
-    if (!ReadInputTimes(szPath, times)) {
+    if (bCdTrack) {
+        times = RequestTimes();
+    } else if (!ReadInputTimes(szPath, times)) {
         DebugTrace("Process(LoadListItem) FAILED because file no longer exists");
         return LPROCESS_FAILED;
     }
+    // A track request names no file, so there is nothing to delete or put aside.
+    const bool bDelete = item.bDeleteOriginal && !bCdTrack;
     std::string szDat;
-    switch (FindEarlierRecord(szPath, times.tWrite, szDat)) {
+    switch (FindEarlierRecord(szPath, bCdTrack ? kNoEarlierLoad : times.tWrite, szDat)) {
         case Earlier::Loaded:
             DebugTrace("Process(LoadListItem) file already loaded so don't reload it");
-            if (item.bDeleteOriginal) {
+            if (bDelete) {
                 if (!AudioOnDisk(szDat)) {
                     return LPROCESS_FAILED;
                 }
@@ -492,11 +508,11 @@ int Process(LProcessController& controller, LoadListItem& item) {
         return LPROCESS_FAILED;
     }
     int r = SameExtension(szExt, ".dct") ? LoadDct(controller, szPath, szDat, szWav)
-                                         : LoadAudio(controller, szPath, szExt, times, szDat);
+                                         : LoadAudio(controller, item, szExt, times, szDat);
     if (r == LPROCESS_SUCCEEDED) {
-        return Finish(szDat, szPath, times.tWrite, item.bDeleteOriginal);
+        return Finish(szDat, szPath, times.tWrite, bDelete);
     }
-    if (r == LPROCESS_FAILED && item.bDeleteOriginal) {
+    if (r == LPROCESS_FAILED && bDelete) {
         Reject(szPath);
     }
     return r;

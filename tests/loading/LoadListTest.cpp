@@ -371,7 +371,6 @@ TEST_F(LoadListTest, AFlaggedInputGoesOnlyOnceTheRecordAudioIsOnDisk) {
 
 TEST_F(LoadListTest, RequestsThatCreateNoRecord) {
     EXPECT_EQ(Load(Input("missing.wav"), true), LPROCESS_FAILED);
-    EXPECT_EQ(Load("CD01Track03.cda"), LPROCESS_FAILED);
     EXPECT_FALSE(fs::exists(CurrentFolder() + "/00000001.dat"));
     EXPECT_TRUE(window.added.empty());
     LoadListItem item;
