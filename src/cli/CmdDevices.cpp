@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <cstring>
 
 #include "audio/LSoundPlayDevice.h"
+#include "audio/LSoundRecordDevice.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "platform/SoundDevice.h"
@@ -29,12 +31,16 @@ void ListDevices(LSoundDirection direction, const char* szTitle, const char* szD
 
 }  // namespace
 
-int RunDevices(int argc, char**) {
-    if (argc != 0) {
-        CliError("usage: orvanta-cli devices");
+int RunDevices(int argc, char** argv) {
+    const bool bInputOnly = argc == 1 && std::strcmp(argv[0], "--input") == 0;
+    if (argc != 0 && !bInputOnly) {
+        CliError("usage: orvanta-cli devices [--input]");
         return kExitUsage;
     }
-    ListDevices(LSoundDirection::Output, "Output devices:", LSoundPlayDevice::GetText(0).c_str());
-    ListDevices(LSoundDirection::Input, "Input devices:", "[Default Sound In]");
+    if (!bInputOnly) {
+        ListDevices(LSoundDirection::Output,
+                    "Output devices:", LSoundPlayDevice::GetText(0).c_str());
+    }
+    ListDevices(LSoundDirection::Input, "Input devices:", LSoundRecordDevice::GetText(0).c_str());
     return 0;
 }

@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
@@ -7,6 +5,7 @@
 #include "audio/LSoundPlayer.h"
 #include "audio/LSoundTime.h"
 #include "cli/CliArgs.h"
+#include "cli/CliInterrupt.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/RawOptions.h"
@@ -16,13 +15,6 @@ namespace {
 
 constexpr long kMaxMs = 24L * 3600 * 1000;
 constexpr int kExitInterrupted = 130;
-
-// Set from the SIGINT handler: writing to the eventfd is safe there.
-LSignalObject* pInterrupt = nullptr;
-
-void OnInterrupt(int) {
-    pInterrupt->Set();
-}
 
 std::string TimeText(int32_t nMs) {
     return LSoundTime(nMs).Format(LSoundTimeFormat::Tenths);
@@ -81,27 +73,6 @@ LSoundSourceRef BuildChain(LSoundSourceRef pFile, const PlayOptions& options) {
     return pChain;
 }
 
-// Works off the player's notifications until it stops; Ctrl+C stops it first.
-bool PlayUntilStopped(LSoundPlayer& player, LNotifyQueue& queue, const ProgressLine& progress) {
-    LSignalObject interrupt;
-    pInterrupt = &interrupt;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
-    bool bInterrupted = false;
-    while (!progress.bStopped) {
-        if (interrupt.WaitSignalDual(queue.Handle(), 1000) == LSIGNAL_SIGNALLED) {
-            bInterrupted = true;
-            player.Stop();
-        }
-        queue.RunPending();
-    }
-    sigaction(SIGINT, &previous, nullptr);
-    pInterrupt = nullptr;
-    return bInterrupted;
-}
-
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
@@ -132,5 +103,7 @@ int RunPlay(int argc, char** argv) {
                  LSOUNDPLAYER_START_ERROR_TEXT);
         return kExitUnusable;
     }
-    return PlayUntilStopped(player, queue, progress) ? kExitInterrupted : 0;
+    const bool bInterrupted = CliRunUntil(
+        queue, [&progress] { return progress.bStopped; }, [&player] { player.Stop(); });
+    return bInterrupted ? kExitInterrupted : 0;
 }

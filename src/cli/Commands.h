@@ -7,6 +7,7 @@ int RunConvert(int argc, char** argv);
 int RunRender(int argc, char** argv);
 int RunDevices(int argc, char** argv);
 int RunPlay(int argc, char** argv);
+int RunRecord(int argc, char** argv);
 int RunLoad(int argc, char** argv);
 int RunDctHeader(int argc, char** argv);
 int RunSaveDct(int argc, char** argv);

@@ -13,8 +13,10 @@ constexpr const char* kUsage =
     "       orvanta-cli render FILE OUT.wav [--start MS] [--length MS] [--speed PCT]\n"
     "                   [--target-speed PCT] [--ramp MS] [--highpass HZ] [--levels DB,DB,...]\n"
     "                   [--rate HZ] [--channels N]\n"
-    "       orvanta-cli devices\n"
+    "       orvanta-cli devices [--input]\n"
     "       orvanta-cli play FILE [--device N] [--speed PCT] [--start MS] [--volume DB]\n"
+    "       orvanta-cli record OUT.wav [--device N] [--rate HZ] [--channels N]\n"
+    "                   [--threshold DB] [--hold MS] [--max MS]\n"
     "       orvanta-cli load FILE... [--delete]\n"
     "       orvanta-cli dct-header FILE\n"
     "       orvanta-cli save-dct RECORD.dat OUT.dct\n"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
                                  {"render", RunRender},
                                  {"devices", RunDevices},
                                  {"play", RunPlay},
+                                 {"record", RunRecord},
                                  {"load", RunLoad},
                                  {"dct-header", RunDctHeader},
                                  {"save-dct", RunSaveDct},

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "TestFiles.h"
+#include "audio/AudioTestSupport.h"
 #include "audio/LSoundRecorder.h"
 #include "codecs/LSNKPCMFile.h"
 #include "codecs/OpenSoundFile.h"
@@ -52,15 +53,9 @@ std::vector<std::pair<long, long>> LoudSpans(const std::vector<int16_t>& samples
 std::vector<int16_t> ReadWave(const std::string& path) {
     LSoundSourceRef pSource = OpenSoundFile(path);
     std::vector<int16_t> samples;
-    if (!pSource || pSource->Error() != LSOUND_OK || pSource->Channels() != 1) {
-        return samples;
-    }
-    std::vector<int32_t> block(1024);
-    for (int32_t nLeft = pSource->GetEndSample(); nLeft > 0; nLeft -= 1024) {
-        const int32_t n = std::min(nLeft, 1024);
-        pSource->Read(block.data(), n);
-        for (int32_t i = 0; i < n; ++i) {
-            samples.push_back(static_cast<int16_t>(block[i] / 16));
+    if (pSource && pSource->Error() == LSOUND_OK && pSource->Channels() == 1) {
+        for (const int32_t v : ReadAll(*pSource, pSource->GetEndSample())) {
+            samples.push_back(static_cast<int16_t>(v / 16));
         }
     }
     return samples;

@@ -27,18 +27,20 @@ extern char** environ;
 
 // ALSA loads the PulseAudio plugin and its libraries with dlopen, and their static initialisers
 // keep allocations for the life of the process. LeakSanitizer reports them once the libraries
-// are unloaded; only a full unwind shows that they came through ALSA's loader. Include this
-// header in one file per test program only.
+// are unloaded; only a full unwind shows that they came through ALSA's loader. The hooks are
+// defined by one file per test program: the others define ORVANTA_PULSE_HOOKS_ELSEWHERE first.
 // Programs the tests start get the same through their environment (see PulseNullSink).
 inline constexpr const char* kFullUnwindOption = "fast_unwind_on_malloc=0";
 inline constexpr const char* kAlsaLeakSuppression = "leak:snd_dlopen\n";
 
+#ifndef ORVANTA_PULSE_HOOKS_ELSEWHERE
 extern "C" const char* __asan_default_options() {
     return kFullUnwindOption;
 }
 extern "C" const char* __lsan_default_suppressions() {
     return kAlsaLeakSuppression;
 }
+#endif
 
 // Starts the daemon in a fresh temporary folder and points this process at it. PortAudio must
 // not have been used by the process before (it looks for devices once).
