@@ -77,8 +77,9 @@ bool LSoundRecorder::Start(LSoundSinkRef pNewSink, int32_t nHold, int nThreshold
     nState = LSOUNDRECORDER_WAITING;
     startedEvent.Reset();
     runEvent.Set();
-    LThread::Start(LTHREAD_PRIORITY_NORMAL);
-    if (!startedEvent.Wait(nStartWaitMs)) {
+    if (!LThread::Start(LTHREAD_PRIORITY_NORMAL)) {
+        nState = LSOUNDRECORDER_STOPPED;
+    } else if (!startedEvent.Wait(nStartWaitMs)) {
         DebugTrace("LSoundRecorder::Start Wait for Start FAILED");
     }
     if (nState == LSOUNDRECORDER_STOPPED) {
