@@ -17,3 +17,6 @@ target_link_libraries(orvanta_platform PRIVATE PkgConfig::HIDAPI)
 # Audio formats beyond the own codecs are decoded by FFmpeg's libraries.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::FFMPEG)
+# The recording lines and level are the sound server's source ports and volume (libpulse).
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::PULSE)

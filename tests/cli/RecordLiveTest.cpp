@@ -32,15 +32,8 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-class RecordTest : public PulseSinkTest {
+class RecordTest : public PulseMonitorTest {
 protected:
-    void SetUp() override {
-        PulseSinkTest::SetUp();
-        if (!IsSkipped()) {
-            ASSERT_EQ(std::system("pactl set-default-source test.monitor"), 0);
-        }
-    }
-
     std::string Path(const std::string& szName) const { return pPulse->Dir() + "/" + szName; }
 
     // The program as a user runs it, with this test's sound server and its own data folders.

@@ -61,10 +61,9 @@ std::vector<int16_t> ReadWave(const std::string& path) {
     return samples;
 }
 
-class RecorderDeviceTest : public PulseSinkTest {};
+class RecorderDeviceTest : public PulseMonitorTest {};
 
 TEST_F(RecorderDeviceTest, ThePauseBetweenTwoTonesIsCutAndBothAreKeptWhole) {
-    ASSERT_EQ(std::system("pactl set-default-source test.monitor"), 0);
     TempFolder folder;
     // The sink rewinds when a stream starts and its monitor never hears what it rewrites: a lead
     // of silence takes that loss.

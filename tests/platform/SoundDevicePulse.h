@@ -327,3 +327,15 @@ protected:
 
     static inline PulseNullSink* pPulse = nullptr;
 };
+
+// The same with the sink's monitor as the default source: what is played into the sink is what
+// PortAudio's default input records.
+class PulseMonitorTest : public PulseSinkTest {
+protected:
+    void SetUp() override {
+        PulseSinkTest::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_EQ(std::system("pactl set-default-source test.monitor"), 0);
+        }
+    }
+};
