@@ -134,7 +134,6 @@ constexpr ToolbarButton kToolbarButtons[] = {
     {kCmForward, "Forward", "Forward Dictation", 64},
     {kCmDockButton, "Dock", "Dock a recording from a portable recorder (using default method)", 32},
 };
-constexpr unsigned kLoadNowBit = 128;
 
 void AddItems(LDialog* pDialog, QMenu* pMenu, const MenuItem* pItems, size_t nItems) {
     for (size_t i = 0; i < nItems; ++i) {
