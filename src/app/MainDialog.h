@@ -153,6 +153,7 @@ private:
     void ShowListMenu(const QPoint& at);
 
     void CmFileLoadCommand(int id);
+    void CmFileLoadCd(int id);
     // Dispatch, done, delete, save and exit.
     void CmFileCommand(int id);
     void CmTransportCommand(int id);

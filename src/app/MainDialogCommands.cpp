@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/CDRipperDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainDialog.h"
 #include "app/TransportView.h"
@@ -180,7 +181,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmFileRecover, kCmFileRecover, Need::Nothing, &MainDialog::CmFileRecover},
     {kCmFileLoadDelete, kCmFileLoadDelete, Need::Nothing, &MainDialog::CmFileLoadCommand},
     {kCmFileSave, kCmFileSave, Need::Selection, &MainDialog::CmFileCommand},
-    {kCmFileLoadCd, kCmFileLoadCd, Need::Nothing, nullptr},
+    {kCmFileLoadCd, kCmFileLoadCd, Need::Nothing, &MainDialog::CmFileLoadCd},
     {kCmSettings, kCmSettings, Need::Nothing, &MainDialog::CmSettings},
     {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, nullptr},
     {kCmOpenAttachments, kCmAttachFiles, Need::Selection, &MainDialog::CmAttachmentCommand},
@@ -316,6 +317,12 @@ void MainDialog::ShowListMenu(const QPoint& at) {
 
 void MainDialog::CmFileLoadCommand(int id) {
     CmFileLoad(id == kCmFileLoadDelete || id == kCmLoadDeleteButton);
+}
+
+void MainDialog::CmFileLoadCd(int) {
+    CDRipperDlg(this, [this](int iDrive, int iTrack) {
+        return pSubsystems->QueueCdTrack(iDrive, iTrack);
+    }).Run();
 }
 
 void MainDialog::CmFileCommand(int id) {

@@ -2,6 +2,7 @@
 
 #include "dispatch/IncomingFtpClient.h"
 #include "loading/BGLoad.h"
+#include "loading/CDROM.h"
 #include "loading/LoadList.h"
 #include "loading/Status.h"
 #include "runtime/DebugLog.h"
@@ -23,6 +24,11 @@ bool MainSubsystems::QueueLoad(const std::string& path, bool bDeleteOriginal) {
         return false;
     }
     return true;
+}
+
+bool MainSubsystems::QueueCdTrack(int iDrive, int iTrack) {
+    LoadListItem item;
+    return MakeCdTrackRequest(iDrive, iTrack, item) && TheLoadList().Add(item);
 }
 
 void MainSubsystems::StartWorkers() {

@@ -14,6 +14,8 @@ public:
 
     // Adds a load request to the persistent load list; false when it was not added.
     virtual bool QueueLoad(const std::string& path, bool bDeleteOriginal);
+    // Adds a load request for a CD track (drive and track 0-based); false when it was not added.
+    virtual bool QueueCdTrack(int iDrive, int iTrack);
 
     // At main-window initialisation: the load and speech-recognition lists resume their work,
     // the status files are rebuilt and the incoming loader starts polling.

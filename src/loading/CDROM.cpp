@@ -148,10 +148,18 @@ int Process(LProcessController& controller, const LCDROMRipSectors& rip) {
     return r;
 }
 
-std::string CdTrackRequestPath(int iDrive, int iTrack) {
+bool MakeCdTrackRequest(int iDrive, int iTrack, LoadListItem& item) {
+    if (iDrive < 0 || iDrive > 255 || iTrack < 0 || iTrack > 255) {
+        return false;
+    }
     char sz[64];
     std::snprintf(sz, sizeof sz, "CD%.2dTrack%.2d.cda", iDrive + 1, iTrack + 1);
-    return sz;
+    if (!MakeLoadListItem(sz, false, item)) {
+        return false;
+    }
+    item.uCdDrive = uint8_t(iDrive);
+    item.uCdTrack = uint8_t(iTrack);
+    return true;
 }
 
 int DecodeCdTrack(LProcessController& controller, int iDrive, int iTrack,

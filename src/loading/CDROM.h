@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/LSoundSink.h"
+#include "loading/LoadListItem.h"
 #include "runtime/LProcessController.h"
 
 inline constexpr int LCDROMINFO_MAXDRIVES = 8;
@@ -49,9 +50,9 @@ struct LCDROMRipSectors {
 };
 int Process(LProcessController& controller, const LCDROMRipSectors& rip);
 
-// The pseudo path of a track's load request, "CD01Track03.cda" for the first drive's third
-// track (indexes 0-based).
-std::string CdTrackRequestPath(int iDrive, int iTrack);
+// The load request for a track: the pseudo path "CD01Track03.cda" for the first drive's third
+// track (indexes 0-based, at most 255), with the drive and track. False for indexes out of range.
+bool MakeCdTrackRequest(int iDrive, int iTrack, LoadListItem& item);
 
 // Loads a .cda request's track into a 16-bit 44100 Hz stereo WAV file.
 int DecodeCdTrack(LProcessController& controller, int iDrive, int iTrack, const std::string& szWav);

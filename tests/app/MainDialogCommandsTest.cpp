@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 
 #include "AppTestMain.h"
 #include "MessageBoxRecorder.h"
+#include "app/CDRipperDlg.h"
 #include "app/LoadFileDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainDialog.h"
 #include "dictation/FilesList.h"
+#include "loading/CdStandIn.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/SettingsDefaults.h"
 #include "transport/TransportFakes.h"
@@ -31,7 +34,12 @@ public:
         queued.emplace_back(path, bDeleteOriginal);
         return !path.ends_with("refused");
     }
+    bool QueueCdTrack(int iDrive, int iTrack) override {
+        cdTracks.emplace_back(iDrive, iTrack);
+        return true;
+    }
     std::vector<std::pair<std::string, bool>> queued;
+    std::vector<std::pair<int, int>> cdTracks;
 };
 
 // The main window over a fake device with one dictation, selected, and every toolbar button
@@ -127,7 +135,7 @@ TEST_F(MainDialogCommandsTest, EveryMenuItemAndButtonIsEnabledExactlyWhenItsComm
         EXPECT_TRUE(pDialog->Commands(id).front()->isEnabled());
     }
     EXPECT_TRUE(pDialog->Commands(kCmSettings).front()->isEnabled());
-    EXPECT_FALSE(pDialog->Commands(kCmFileLoadCd).front()->isEnabled());
+    EXPECT_TRUE(pDialog->Commands(kCmFileLoadCd).front()->isEnabled());
     EXPECT_FALSE(MainDialog::RuleOf(4242).bKnown);
 }
 
@@ -153,6 +161,21 @@ TEST_F(MainDialogCommandsTest, LoadCommandsOpenTheLoadDialogFromButtonsMenusAndK
         ASSERT_TRUE(bDelete.has_value()) << "no load dialog";
         EXPECT_EQ(*bDelete, c.bDelete);
     }
+}
+
+TEST_F(MainDialogCommandsTest, CtrlROpensTheCdTrackDialogAndQueuesTheChosenTrack) {
+    cd_stand_in::StandInDrives drives(
+        {std::make_shared<cd_stand_in::StandInDrive>(cd_stand_in::Disc{{150, 900, 2000}})});
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (auto* pCd = qobject_cast<CDRipperDlg*>(QApplication::activeModalWidget())) {
+            pCd->ControlAs<QTreeWidget>(CDRipperDlg::kIdTracks)->topLevelItem(1)->setSelected(true);
+            pCd->Command(CDRipperDlg::kIdLoad);
+        }
+    });
+    poll.start(0);
+    SendKeyToFocus(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(subsystems.cdTracks, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 TEST_F(MainDialogCommandsTest, FilesDroppedOnTheWindowAreQueuedAndRefusalsNamed) {

@@ -217,9 +217,7 @@ TEST_F(CDROMTest, ADriveThatCannotBeOpenedFailsTheRipCleanly) {
 
 LoadListItem TrackRequest(int iDrive, int iTrack) {
     LoadListItem item;
-    EXPECT_TRUE(MakeLoadListItem(CdTrackRequestPath(iDrive, iTrack), false, item));
-    item.uCdDrive = uint8_t(iDrive);
-    item.uCdTrack = uint8_t(iTrack);
+    EXPECT_TRUE(MakeCdTrackRequest(iDrive, iTrack, item));
     return item;
 }
 
@@ -228,6 +226,8 @@ TEST_F(CDROMTest, ATrackRequestLoadsTheTrackIntoARecordAndEveryDiscLoadsAgain) {
     StandInDrives two({pDrive, pSecond});
     LoadListItem item = TrackRequest(1, 4);
     EXPECT_STREQ(item.szLoadFilePath, "CD02Track05.cda");
+    EXPECT_EQ(item.bDeleteOriginal, 0);
+    EXPECT_FALSE(MakeCdTrackRequest(0, 256, item));
     ASSERT_EQ(Process(controller, item), LPROCESS_SUCCEEDED);
     std::string szDat = RecordOf("CD02Track05.cda");
     ASSERT_FALSE(szDat.empty());
