@@ -81,11 +81,12 @@ void TransportView::ConnectButtons() {
     const std::pair<int, void (Transport::*)()> clicks[] = {{kIdStop, &Transport::CmStop},
                                                             {kIdStart, &Transport::CmStart},
                                                             {kIdEnd, &Transport::CmEnd}};
-    for (const auto& [id, handler] : clicks) {
-        connect(Widget<QPushButton>(id), &QPushButton::clicked, this, [this, handler] {
-            (transport.*handler)();
-            EvJumped();
-        });
+    for (const auto& click : clicks) {
+        connect(Widget<QPushButton>(click.first), &QPushButton::clicked, this,
+                [this, handler = click.second] {
+                    (transport.*handler)();
+                    EvJumped();
+                });
     }
     // Holding rewind or fast forward keeps the spool going; letting go ends it. A button held
     // by a key, hotkey or pedal lets go only when that is released: a button loses its down
