@@ -9,6 +9,7 @@
 
 #include "DataFolderEnv.h"
 #include "FileModes.h"
+#include "RecordingController.h"
 #include "TempFolder.h"
 #include "runtime/DataFolders.h"
 #include "runtime/FileHelpers.h"
@@ -105,14 +106,7 @@ TEST_F(PrivateFilesTest, ACopyIntoTheDataFolderIsPrivate) {
     ASSERT_TRUE(FileWriteText(szOriginal, "RIFF"));
     ASSERT_EQ(FileMode(szOriginal), 0644u);
     LProcessCopyFile copy{szOriginal, CurrentFolder() + "/00000001.wav"};
-    struct Quiet : LProcessController {
-        void SetText(const std::string&, int) override {}
-        void SetProgress(double) override {}
-        bool IsStopped() override { return false; }
-        int Wait(int) override { return 0; }
-        int WaitForHandle(int, int) override { return 0; }
-        void SetError(const std::string&) override {}
-    } controller;
+    RecordingController controller;
     ASSERT_EQ(Process(controller, copy), LPROCESS_SUCCEEDED);
     EXPECT_EQ(FileMode(CurrentFolder() + "/00000001.wav"), 0600u);
 }
