@@ -774,7 +774,23 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(Notes(charlieDat), "");
     }
     {
-        SCOPED_TRACE("step 15: Ctrl+Y fetches the dictation waiting in the shared folder");
+        SCOPED_TRACE("step 15: File, Settings... opens the settings; after OK the hotkeys work");
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(OpenMenu("alt+f"));
+        ASSERT_TRUE(Keys({"s"}));
+        const std::string szSheet = WaitForWindow("^Orvanta Settings$");
+        ASSERT_FALSE(szSheet.empty()) << "no settings sheet\n" << DebugLog();
+        ASSERT_TRUE(Focus(szSheet));
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(WindowGone("^Orvanta Settings$"));
+        // The hotkeys, let go while the sheet was open, play and stop again.
+        ASSERT_TRUE(Focus(xmessage));
+        ASSERT_TRUE(Keys({"F9"}));
+        EXPECT_GE(WaitForTitle([](long s) { return s >= 1; }), 1) << Title();
+        ASSERT_TRUE(Keys({"F4"}));
+    }
+    {
+        SCOPED_TRACE("step 16: Ctrl+Y fetches the dictation waiting in the shared folder");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"ctrl+y"}));
         EXPECT_TRUE(Eventually([&] { return Records("Current").size() == 3; }, 60s))
@@ -784,7 +800,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_TRUE(Eventually([&] { return Status(letterDat) == "Current"; })) << ListState();
     }
     {
-        SCOPED_TRACE("step 16: Ctrl+F forwards the letter to the colleague's folder");
+        SCOPED_TRACE("step 17: Ctrl+F forwards the letter to the colleague's folder");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"ctrl+f"}));
         const std::string szDialog = WaitForWindow("^Forward Dictation$");
@@ -807,7 +823,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(Status(letterDat), "Forwarded to " + Colleague()) << ListState();
     }
     {
-        SCOPED_TRACE("step 17: Ctrl+H attaches a file to the letter");
+        SCOPED_TRACE("step 18: Ctrl+H attaches a file to the letter");
         const std::string szMemo = root / "in/memo.txt";
         WriteText(szMemo, "Copy to the accounts office.");
         ASSERT_TRUE(Focus(szMain));
@@ -824,7 +840,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
                   "Copy to the accounts office.");
     }
     {
-        SCOPED_TRACE("step 18: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
+        SCOPED_TRACE("step 19: Ctrl+O recovers yesterday's first letter, notes and bookmark too");
         ASSERT_TRUE(Keys({"ctrl+o"}));
         const std::string szDialog = WaitForWindow("^Recover Old Files$");
         ASSERT_FALSE(szDialog.empty()) << "Ctrl+O opened no recover dialog\n" << DebugLog();
