@@ -39,11 +39,6 @@ enum {
     kColumnNotes
 };
 
-// The file types listed besides .dct: the recorders' formats, then from "m4a" on what phones and
-// messaging apps record.
-constexpr const char* kOtherExtensions[] = {
-    "wav", "mp3", "ra",  "rm",   "ram", "au",  "wma", "asf",  "mp2", "mpga", "aif",  "sri", "dss",
-    "vox", "msv", "dvf", "flac", "ogg", "aac", "m4a", "opus", "amr", "3gp",  "webm", "caf"};
 constexpr int kColumnWidths[kLoadFileColumns] = {105, 105, 95, 70, 70, 50, 400};
 constexpr int kRecentMax = 9;
 constexpr const char* kRecentKey = "RecentLoadFolders";
@@ -122,7 +117,7 @@ std::vector<LoadFileRow> ListLoadFiles(const std::string& szFolder) {
             rows.push_back(row);
         }
     }
-    for (const char* szExtension : kOtherExtensions) {
+    for (const char* szExtension : kLoadAudioExtensions) {
         for (const fs::path& path : FilesOf(files, szExtension)) {
             LoadFileRow row;
             row.szPath = path.string();

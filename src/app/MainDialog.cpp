@@ -291,6 +291,9 @@ void MainDialog::EvNotify(int message, intptr_t wParam, intptr_t lParam) {
         case MAINNOTIFY_LOADNOWCOMPLETE:
             EvLoadNowComplete();
             break;
+        case MAINNOTIFY_DOCK:
+            UpdateDockButton();
+            break;
         default:
             DebugTrace("MainDialog::EvNotify %d (%ld, %ld) not handled", message,
                        static_cast<long>(wParam), static_cast<long>(lParam));
@@ -347,7 +350,7 @@ void MainDialog::Shutdown() {
         StorePlacement();
     }
     pTransport->Logic().StorePosition();
-    pSubsystems->CloseDock();
+    CloseDock();
     pSubsystems->StopPedals();
     PedalsOff();
     StopHotkeys();

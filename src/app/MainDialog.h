@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "transport/CommandKeys.h"
 #include "transport/Commands.h"
 
+class DockDialog;
 class FilesList;
 class FilesListWindowHost;
 class HotkeyHost;
@@ -180,6 +182,13 @@ private:
     void EvLoadNowComplete();
     // The settings sheet (MainDialogSettings.cpp).
     void CmSettings(int id);
+    // Docking a portable recorder by audio cable or file transfer (MainDialogDock.cpp).
+    void CmDockCommand(int id);
+    void CmDockCable();
+    void CmDockFileTransfer(bool bAsk);
+    void AttachDockMenu(QToolButton* pButton);
+    void UpdateDockButton();
+    void CloseDock();
 
     void ApplyViewOptions();
     void ToggleViewOption(const BoolSetting& option);
@@ -233,6 +242,8 @@ private:
     QLabel* pStatusText = nullptr;
     QLabel* pLoadProgress = nullptr;
     QRubberBand* pDividerBar = nullptr;
+    QMenu* pDockMenu = nullptr;
+    QPointer<DockDialog> pDock;
     QTimer* pStatusTimer = nullptr;
     QSocketNotifier* pArgumentsNotifier = nullptr;
     QtMainNotifyTarget notifyTarget{this};

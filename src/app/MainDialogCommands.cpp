@@ -175,7 +175,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmLoadButton, kCmLoadDeleteButton, Need::Nothing, &MainDialog::CmFileLoadCommand},
     {kCmDispatchButton, kCmDoneButton, Need::Selection, &MainDialog::CmFileCommand},
     {kCmWordButton, kCmWordButton, Need::Nothing, &MainDialog::CmPadCommand},
-    {kCmDockButton, kCmDockButton, Need::Nothing, nullptr},
+    {kCmDockButton, kCmDockButton, Need::Nothing, &MainDialog::CmDockCommand},
     {kCmFileDispatch, kCmFileDelete, Need::Selection, &MainDialog::CmFileCommand},
     {kCmFileLoad, kCmFileLoad, Need::Nothing, &MainDialog::CmFileLoadCommand},
     {kCmFileRecover, kCmFileRecover, Need::Nothing, &MainDialog::CmFileRecover},
@@ -183,7 +183,7 @@ const MainDialog::CommandEntry MainDialog::kCommandTable[] = {
     {kCmFileSave, kCmFileSave, Need::Selection, &MainDialog::CmFileCommand},
     {kCmFileLoadCd, kCmFileLoadCd, Need::Nothing, &MainDialog::CmFileLoadCd},
     {kCmSettings, kCmSettings, Need::Nothing, &MainDialog::CmSettings},
-    {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, nullptr},
+    {kCmDockAudioCable, kCmDockFileTransfer, Need::Nothing, &MainDialog::CmDockCommand},
     {kCmOpenAttachments, kCmAttachFiles, Need::Selection, &MainDialog::CmAttachmentCommand},
     {kCmForward, kCmForward, Need::Selection, &MainDialog::CmForward},
     {kCmLoadNow, kCmLoadNow, Need::Nothing, &MainDialog::CmLoadNow},
@@ -259,7 +259,8 @@ void MainDialog::CreateMenus() {
 
     QMenu* pFile = pMenuBar->addMenu(QStringLiteral("&File"));
     AddItems(this, pFile, kFileMenu);
-    AddItems(this, pFile->addMenu(QStringLiteral("Transfer from Portable (Dock)")), kDockMenu);
+    pDockMenu = pFile->addMenu(QStringLiteral("Transfer from Portable (Dock)"));
+    AddItems(this, pDockMenu, kDockMenu);
     AddItems(this, pFile, kFileMenuEnd);
 
     QMenu* pEdit = pMenuBar->addMenu(QStringLiteral("&Edit"));
@@ -306,6 +307,8 @@ void MainDialog::CreateToolbar() {
         connect(pAction, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });
         if (button.id == kCmWordButton) {
             AttachWordMenu(qobject_cast<QToolButton*>(pToolbar->widgetForAction(pAction)));
+        } else if (button.id == kCmDockButton) {
+            AttachDockMenu(qobject_cast<QToolButton*>(pToolbar->widgetForAction(pAction)));
         }
     }
 }

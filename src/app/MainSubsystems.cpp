@@ -45,8 +45,6 @@ StatusFileUpdater* MainSubsystems::StatusUpdater() {
     return &TheStatus();
 }
 
-void MainSubsystems::CloseDock() {}
-
 void MainSubsystems::StopPedals() {}
 
 void MainSubsystems::StopWorkers() {

@@ -5,7 +5,7 @@
 class StatusFileUpdater;
 
 // The parts of the program that the main window drives but that live in other subsystems:
-// the load queue, the dock, the foot pedals, the worker threads. Each arrives with its own
+// the load queue, the foot pedals, the worker threads. Each arrives with its own
 // subsystem, which overrides its operations; until then an operation writes a trace line or
 // does nothing.
 class MainSubsystems {
@@ -26,7 +26,6 @@ public:
     virtual void LoadNow();
 
     // The shutdown steps, in the order the main window calls them.
-    virtual void CloseDock();
     virtual void StopPedals();
     // The incoming loader, the status rebuild, the load list and the speech-recognition list,
     // 5000 ms each.

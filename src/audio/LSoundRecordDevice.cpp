@@ -13,3 +13,7 @@ std::string LSoundRecordDevice::GetText(int32_t iDevice) {
     }
     return szName;
 }
+
+int LSoundRecordDevice::GetCount() {
+    return static_cast<int>(LListSoundDevices(LSoundDirection::Input).size());
+}

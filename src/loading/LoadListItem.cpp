@@ -64,6 +64,16 @@ long long CalendarSeconds(time_t tFile) {
 
 }  // namespace
 
+bool IsLoadableFile(const std::string& szPath) {
+    const std::string szExt = _GetFileExtension(szPath);
+    if (szExt.empty() || SameExtension(szExt, ".dct")) {
+        return !szExt.empty();
+    }
+    return std::any_of(
+        std::begin(kLoadAudioExtensions), std::end(kLoadAudioExtensions),
+        [&](const char* szWanted) { return SameExtension(szExt.substr(1), szWanted); });
+}
+
 bool ReadInputTimes(const std::string& szPath, InputTimes& times) {
     struct statx info {};
     if (statx(AT_FDCWD, szPath.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0) {
@@ -135,31 +145,6 @@ std::string WholePath(const std::string& szFolder, const std::string& szName) {
         return "";
     }
     return szPath;
-}
-
-// The next numbered record whose files do not exist yet. A counter that could not be stored, or
-// was reset or wrapped, would otherwise name a dictation in the list, whose audio the load then
-// replaces. Empty when no free number turns up, the name does not fit a path or "Current" cannot
-// be searched.
-std::string NewRecordPath() {
-    for (int nTry = 0; nTry < kRecordNumberTries; nTry++) {
-        int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1) % kRecordNumberModulo;
-        char szName[16];
-        std::snprintf(szName, sizeof szName, "%.8d.dat", n < 0 ? n + kRecordNumberModulo : n);
-        std::string szDat = WholePath(CurrentFolder(), szName);
-        if (szDat.empty()) {
-            return "";
-        }
-        std::error_code error;
-        if (RecordFilesFree(szDat, error)) {
-            return szDat;
-        }
-        if (error) {
-            DebugTrace("Process(LoadListItem) cannot search Current: %s", error.message().c_str());
-            return "";
-        }
-    }
-    return "";
 }
 
 // One chunk of a byte copy: bytes copied, 0 at the end, -1 on an error. The kernel copies
@@ -412,6 +397,32 @@ int Finish(const std::string& szDat, const std::string& szPath, long long tWrite
 }
 
 }  // namespace
+
+// A counter that could not be stored, or was reset or wrapped, would otherwise name a dictation
+// in the list, whose audio the new record then replaces: numbers go on until a free one turns up.
+std::string NewRecordPath(int* pNumber) {
+    for (int nTry = 0; nTry < kRecordNumberTries; nTry++) {
+        int n = SettingsIncrementInt(SettingsFile(), "settings", "number", 1) % kRecordNumberModulo;
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "%.8d.dat", n < 0 ? n + kRecordNumberModulo : n);
+        std::string szDat = WholePath(CurrentFolder(), szName);
+        if (szDat.empty()) {
+            return "";
+        }
+        std::error_code error;
+        if (RecordFilesFree(szDat, error)) {
+            if (pNumber) {
+                *pNumber = n;
+            }
+            return szDat;
+        }
+        if (error) {
+            DebugTrace("Process(LoadListItem) cannot search Current: %s", error.message().c_str());
+            return "";
+        }
+    }
+    return "";
+}
 
 std::vector<std::string> LoadedRecordsOf(const std::string& szPath) {
     std::vector<std::string> records;

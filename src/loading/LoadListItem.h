@@ -36,6 +36,19 @@ bool ReadInputTimes(const std::string& szPath, InputTimes& times);
 // loaded is moved into "Rejected" beside "Current", so that it is neither lost nor tried again.
 int Process(LProcessController& controller, LoadListItem& item);
 
+// Names a new dictation record in "Current" by the shared "number" counter, skipping numbers
+// whose record or audio file exists, and gives the number taken. Empty when no free number
+// turns up, the name does not fit a path or "Current" cannot be searched.
+std::string NewRecordPath(int* pNumber = nullptr);
+
+// The audio file types loaded besides .dct: the recorders' formats, then from "m4a" on what
+// phones and messaging apps record.
+inline constexpr const char* kLoadAudioExtensions[] = {
+    "wav", "mp3", "ra",  "rm",   "ram", "au",  "wma", "asf",  "mp2", "mpga", "aif",  "sri", "dss",
+    "vox", "msv", "dvf", "flac", "ogg", "aac", "m4a", "opus", "amr", "3gp",  "webm", "caf"};
+// Whether the file's extension (any case) is .dct or one of kLoadAudioExtensions.
+bool IsLoadableFile(const std::string& szPath);
+
 // Where inputs that failed to load are kept.
 std::string RejectedFolder();
 
