@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/AlsaCaptureLines.h"
+#include "platform/AlsaMixer.h"
 #include "platform/SoundDevice.h"
 #include "runtime/DebugLog.h"
 
@@ -140,46 +142,43 @@ private:
     bool bSuccess = false;
 };
 
-// The lines of the source an input device records from; false without a server or source.
-bool InputLines(PulseConnection& server, int iInputDevice, SourceLines& lines) {
-    if ((iInputDevice & LMixer::kNoChange) != 0 || !server.Ready()) {
+// The ALSA mixer of an input device's card, used when no sound server runs; empty when the
+// device does not exist.
+std::string AlsaMixerOf(int iInputDevice) {
+    if (iInputDevice == 0) {
+        return "default";
+    }
+    std::string szName;
+    return LSoundDeviceName(LSoundDirection::Input, iInputDevice, szName)
+               ? AlsaMixerForDevice(szName)
+               : "";
+}
+
+// The lines of an input device: the ports of the default source where a sound server runs,
+// otherwise the capture lines of its card's mixer; none when neither answers.
+bool InputLines(int iInputDevice, std::vector<std::string>& names) {
+    if ((iInputDevice & LMixer::kNoChange) != 0) {
         return false;
     }
-    return server.DefaultSource(lines);
-}
-
-}  // namespace
-
-int LMixer::GetInputChannelCount(int iInputDevice) {
     PulseConnection server;
-    SourceLines lines;
-    if (!InputLines(server, iInputDevice, lines)) {
-        DebugTrace("LMixer::GetInputChannelCount mixerGetID error");
-        return 0;
-    }
-    return static_cast<int>(lines.ports.size());
-}
-
-std::string LMixer::GetInputChannelName(int iInputDevice, int iChannel) {
-    if ((iChannel & kNoChange) != 0) {
-        return "No change";
-    }
-    PulseConnection server;
-    SourceLines lines;
-    if (!InputLines(server, iInputDevice, lines) || iChannel < 0 ||
-        iChannel >= static_cast<int>(lines.ports.size())) {
-        return "";
-    }
-    return lines.ports[iChannel];
-}
-
-bool LMixer::SetInputChannel(int iInputDevice, int iChannel, int nLevelDB) {
-    if ((iChannel & kNoChange) != 0) {
+    if (server.Ready()) {
+        SourceLines lines;
+        if (!server.DefaultSource(lines)) {
+            return false;
+        }
+        names = lines.ports;
         return true;
     }
-    PulseConnection server;
+    const std::string szMixer = AlsaMixerOf(iInputDevice);
+    names = szMixer.empty() ? std::vector<std::string>() : LAlsaCaptureLineNames(szMixer);
+    return !names.empty();
+}
+
+// Makes port iChannel of the default source its active one (when it has that port) and sets
+// the source's volume.
+bool SetSourceLine(PulseConnection& server, int iChannel, int nLevelDB) {
     SourceLines lines;
-    if (!InputLines(server, iInputDevice, lines) || iChannel < 0) {
+    if (!server.DefaultSource(lines)) {
         DebugTrace("LMixer::SetInputChannel no source");
         return false;
     }
@@ -190,4 +189,46 @@ bool LMixer::SetInputChannel(int iInputDevice, int iChannel, int nLevelDB) {
     }
     const double dGain = LSoundMixerGain(LSoundMixerValue(nLevelDB));
     return server.SetVolume(lines, pa_sw_volume_from_linear(dGain));
+}
+
+}  // namespace
+
+int LMixer::GetInputChannelCount(int iInputDevice) {
+    std::vector<std::string> names;
+    if (!InputLines(iInputDevice, names)) {
+        DebugTrace("LMixer::GetInputChannelCount mixerGetID error");
+        return 0;
+    }
+    return static_cast<int>(names.size());
+}
+
+std::string LMixer::GetInputChannelName(int iInputDevice, int iChannel) {
+    if ((iChannel & kNoChange) != 0) {
+        return "No change";
+    }
+    std::vector<std::string> names;
+    if (!InputLines(iInputDevice, names) || iChannel < 0 ||
+        iChannel >= static_cast<int>(names.size())) {
+        return "";
+    }
+    return names[iChannel];
+}
+
+bool LMixer::SetInputChannel(int iInputDevice, int iChannel, int nLevelDB) {
+    if ((iChannel & kNoChange) != 0) {
+        return true;
+    }
+    if ((iInputDevice & kNoChange) != 0 || iChannel < 0) {
+        return false;
+    }
+    PulseConnection server;
+    if (server.Ready()) {
+        return SetSourceLine(server, iChannel, nLevelDB);
+    }
+    const std::string szMixer = AlsaMixerOf(iInputDevice);
+    if (szMixer.empty() || !LAlsaSelectCaptureLine(szMixer, iChannel, nLevelDB)) {
+        DebugTrace("LMixer::SetInputChannel no mixer");
+        return false;
+    }
+    return true;
 }

@@ -6,7 +6,8 @@
 // The recording lines of the input devices and their level. Where a PulseAudio server runs (or
 // PipeWire's), the input devices record from its default source: the lines are the source's
 // ports, selecting one makes it the active port, and the level is the source's volume. Without
-// a server there are no lines and nothing changes.
+// a server the lines are the capture controls of the device's card in the ALSA mixer (see
+// AlsaMixer.h). With neither there are no lines and nothing changes.
 class LMixer {
 public:
     // A channel with this bit set names no line: the choice that leaves the mixer as it is.
@@ -17,7 +18,7 @@ public:
     // The line's name, at most 31 characters; "No change" for kNoChange; empty on failure.
     static std::string GetInputChannelName(int iInputDevice, int iChannel);
     // Makes the line the active one (when the device has it) and sets the recording level by
-    // the mixer value of nLevelDB. A channel with kNoChange set changes nothing. False when the
-    // server could not be reached or refused.
+    // the mixer value of nLevelDB. A channel with kNoChange set changes nothing. False when
+    // neither the server nor the card's mixer could be reached, or they refused.
     static bool SetInputChannel(int iInputDevice, int iChannel, int nLevelDB);
 };

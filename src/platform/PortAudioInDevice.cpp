@@ -11,17 +11,47 @@ namespace {
 // the callback's wake-ups.
 constexpr double dMinimumLatency = 0.1;
 
+// The stream parameters of an input device recording 16-bit samples.
+PaStreamParameters InputParameters(int iSystemIndex, const PaDeviceInfo& info, int nChannels) {
+    PaStreamParameters parameters{};
+    parameters.device = iSystemIndex;
+    parameters.channelCount = nChannels;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = std::max(info.defaultLowInputLatency, dMinimumLatency);
+    return parameters;
+}
+
+// What a device that refused the asked format records in: its own rate, and the asked channel
+// count where it takes that, otherwise two, one or all of its channels. Rate 0 when it takes
+// none of them.
+LSoundFormat FormatTheDeviceTakes(int iSystemIndex, const LSoundFormat& asked) {
+    const PaDeviceInfo* pInfo = Pa_GetDeviceInfo(iSystemIndex);
+    if (pInfo == nullptr || pInfo->maxInputChannels <= 0 || pInfo->defaultSampleRate <= 0) {
+        return {};
+    }
+    for (const int nChannels : {asked.nChannels, 2, 1, pInfo->maxInputChannels}) {
+        if (nChannels > pInfo->maxInputChannels) {
+            continue;
+        }
+        const PaStreamParameters parameters = InputParameters(iSystemIndex, *pInfo, nChannels);
+        if (Pa_IsFormatSupported(&parameters, nullptr, pInfo->defaultSampleRate) ==
+            paFormatIsSupported) {
+            return {static_cast<int32_t>(pInfo->defaultSampleRate), nChannels};
+        }
+    }
+    return {};
+}
+
 class PortAudioInDriver : public LSoundInDriver {
 public:
-    // The device's own rate is not converted here: an input that refuses the asked format is
-    // reported as not opened.
     std::unique_ptr<LSoundInDevice> Open(int iDevice, const LSoundFormat& format, bool bMapped,
                                          LSoundReturnCallback onReturn) override {
         const int iIndex = PortAudioDeviceIndex(LSoundDirection::Input, iDevice);
-        if (bMapped || iIndex < 0 || format.nChannels <= 0 || format.nSampleRate <= 0) {
+        if (iIndex < 0 || format.nChannels <= 0 || format.nSampleRate <= 0) {
             return nullptr;
         }
-        auto pDevice = std::make_unique<LPortAudioInDevice>(iIndex, format, std::move(onReturn));
+        auto pDevice =
+            std::make_unique<LPortAudioInDevice>(iIndex, format, bMapped, std::move(onReturn));
         if (!pDevice->IsOpen()) {
             return nullptr;
         }
@@ -36,24 +66,39 @@ LSoundInDriver& LDefaultSoundInDriver() {
     return driver;
 }
 
-LPortAudioInDevice::LPortAudioInDevice(int iSystemIndex, const LSoundFormat& format,
+LPortAudioInDevice::LPortAudioInDevice(int iSystemIndex, const LSoundFormat& format, bool bMapped,
                                        LSoundReturnCallback onReturn)
-    : LSoundInQueue(format.nChannels, std::move(onReturn)) {
-    const PaDeviceInfo* pInfo = Pa_GetDeviceInfo(iSystemIndex);
-    if (pInfo == nullptr) {
+    : LSoundInQueue(format.nChannels, std::move(onReturn)), nChannels(format.nChannels) {
+    if (!bMapped) {
+        OpenStream(iSystemIndex, format);
         return;
     }
-    PaStreamParameters parameters{};
-    parameters.device = iSystemIndex;
-    parameters.channelCount = format.nChannels;
-    parameters.sampleFormat = paInt16;
-    parameters.suggestedLatency = std::max(pInfo->defaultLowInputLatency, dMinimumLatency);
+    const LSoundFormat taken = FormatTheDeviceTakes(iSystemIndex, format);
+    if (taken.nSampleRate == format.nSampleRate && taken.nChannels == format.nChannels) {
+        OpenStream(iSystemIndex, format);
+        return;
+    }
+    converter.emplace(taken, format);
+    if (!converter->Ready() || !OpenStream(iSystemIndex, taken)) {
+        converter.reset();
+    }
+}
+
+bool LPortAudioInDevice::OpenStream(int iSystemIndex, const LSoundFormat& format) {
+    const PaDeviceInfo* pInfo = Pa_GetDeviceInfo(iSystemIndex);
+    if (pInfo == nullptr) {
+        return false;
+    }
+    const PaStreamParameters parameters = InputParameters(iSystemIndex, *pInfo, format.nChannels);
     const PaError error = Pa_OpenStream(&pStream, &parameters, nullptr, format.nSampleRate,
                                         paFramesPerBufferUnspecified, paClipOff, &Callback, this);
     if (error != paNoError) {
-        DebugTrace("LPortAudioInDevice::LPortAudioInDevice %s", Pa_GetErrorText(error));
+        DebugTrace("LPortAudioInDevice::OpenStream %s", Pa_GetErrorText(error));
         pStream = nullptr;
+        return false;
     }
+    deviceFormat = format;
+    return true;
 }
 
 LPortAudioInDevice::~LPortAudioInDevice() {
@@ -83,9 +128,17 @@ void LPortAudioInDevice::Reset() {
 int LPortAudioInDevice::Callback(const void* pInput, void*, unsigned long nFrames,
                                  const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
                                  void* pUser) {
-    if (pInput != nullptr) {
-        static_cast<LPortAudioInDevice*>(pUser)->Push(static_cast<const int16_t*>(pInput),
-                                                      static_cast<int32_t>(nFrames));
+    auto& device = *static_cast<LPortAudioInDevice*>(pUser);
+    const auto* pSamples = static_cast<const int16_t*>(pInput);
+    if (pSamples == nullptr) {
+        return paContinue;
+    }
+    if (device.converter) {
+        const std::span<const int16_t> converted =
+            device.converter->Convert(pSamples, static_cast<int32_t>(nFrames));
+        device.Push(converted.data(), static_cast<int32_t>(converted.size()) / device.nChannels);
+    } else {
+        device.Push(pSamples, static_cast<int32_t>(nFrames));
     }
     return paContinue;
 }

@@ -20,3 +20,6 @@ target_link_libraries(orvanta_platform PRIVATE PkgConfig::FFMPEG)
 # The recording lines and level are the sound server's source ports and volume (libpulse).
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 target_link_libraries(orvanta_platform PRIVATE PkgConfig::PULSE)
+# Without a sound server, the recording lines and level are the card's ALSA capture controls.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+target_link_libraries(orvanta_platform PRIVATE PkgConfig::ALSA)
