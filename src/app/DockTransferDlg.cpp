@@ -48,6 +48,7 @@ DockTransferDlg::DockTransferDlg(QWidget* pParent)
     pFolder->setText(QString::fromStdString(options.szFolder));
     pDelete->setChecked(options.bDelete);
     pOnlyNew->setChecked(options.bOnlyNew);
+    pFolder->setFocus();
 }
 
 void DockTransferDlg::Browse() {

@@ -11,9 +11,17 @@
 
 namespace {
 
-constexpr int kTextBoxWidth = 32;
+constexpr int kTextBoxMinWidth = 32;
+constexpr int kTextBoxMargins = 10;  // the line edit's frame and text margins
 constexpr int kThumbHalf = 4;
 constexpr int kRepaintMargin = 12;  // pixels either side of the thumb's old and new places
+
+// Wide enough for the widest level text of the usual ranges in the box's own font.
+int TextBoxWidth(const QLineEdit* pTextBox) {
+    return std::max(
+        kTextBoxMinWidth,
+        pTextBox->fontMetrics().horizontalAdvance(QStringLiteral("-36dB")) + kTextBoxMargins);
+}
 
 }  // namespace
 
@@ -54,7 +62,7 @@ void LDBEdit::SetRange(int nMinimumDB, int nMaximumDB) {
 }
 
 QRect LDBEdit::Track() const {
-    const int nLeft = pTextBox ? kTextBoxWidth + kThumbHalf + 2 : kThumbHalf;
+    const int nLeft = pTextBox ? TextBoxWidth(pTextBox) + kThumbHalf + 2 : kThumbHalf;
     return QRect(nLeft, 0, std::max(width() - nLeft - kThumbHalf, 1), height());
 }
 
@@ -112,7 +120,7 @@ void LDBEdit::paintEvent(QPaintEvent*) {
 
 void LDBEdit::resizeEvent(QResizeEvent*) {
     if (pTextBox) {
-        pTextBox->setGeometry(0, 0, kTextBoxWidth, height());
+        pTextBox->setGeometry(0, 0, TextBoxWidth(pTextBox), height());
     }
 }
 

@@ -68,7 +68,11 @@ DockTransferResult DockLoadFiles(
     const DockTransferOptions options = ReadDockTransferOptions();
     DockTransferResult result;
     std::error_code error;
-    if (options.szFolder.empty() || !fs::is_directory(options.szFolder, error)) {
+    if (options.szFolder.empty()) {
+        result.szError = "Please choose the folder your portable recorder shows up as.";
+        return result;
+    }
+    if (!fs::is_directory(options.szFolder, error)) {
         result.szError = "The folder \"" + options.szFolder +
                          "\" cannot be found. Please check that your portable recorder is "
                          "connected.";

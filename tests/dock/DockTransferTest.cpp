@@ -105,11 +105,13 @@ TEST_F(DockTransferTest, RefusedFilesAreNamedAndNotRemembered) {
 }
 
 TEST_F(DockTransferTest, AMissingOrUnsetFolderIsAnErrorAndQueuesNothing) {
-    for (const std::string& szFolder : {std::string(), szCard + "/unplugged"}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "Please choose the folder"}, {szCard + "/unplugged", "cannot be found"}};
+    for (const auto& [szFolder, szSays] : cases) {
         SCOPED_TRACE(szFolder);
         StoreDockTransferOptions({szFolder, true, false});
         const DockTransferResult result = Dock();
-        EXPECT_NE(result.szError.find("cannot be found"), std::string::npos);
+        EXPECT_NE(result.szError.find(szSays), std::string::npos) << result.szError;
         EXPECT_TRUE(queued.empty());
     }
 }
