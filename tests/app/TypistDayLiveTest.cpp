@@ -857,6 +857,63 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_FALSE(fs::exists(root / "data/Done" / fs::path(recoveredDat).filename()));
         EXPECT_TRUE(Eventually([&] { return Status(recoveredDat).starts_with("List "); }))
             << ListState();
+    }
+    {
+        SCOPED_TRACE("step 20: a portable recorder played into the sound input is docked");
+        const std::string szPortable = root / "portable.wav";
+        WriteWave(szPortable, Chirp(nRate, 2 * nRate, 0.5));
+        ASSERT_TRUE(Focus(szMain));
+        // File, up past Exit and Settings to "Transfer from Portable (Dock)", then its first
+        // entry, "Audio Cable Method".
+        ASSERT_TRUE(OpenMenu("alt+f"));
+        ASSERT_TRUE(Keys({"Up", "Up", "Up", "Right", "Return"}));
+        const std::string szDock = WaitForWindow("^Dock \\(Audio Cable\\)$");
+        ASSERT_FALSE(szDock.empty()) << "no dock window\n" << DebugLog();
+        // The dock record has no file it was loaded from.
+        ASSERT_EQ(Records("Current").count(""), 1u) << ListState();
+        const std::string dockDat = Records("Current").at("");
+        EXPECT_TRUE(SettingsReadString(dockDat, "file", "name", "").starts_with("Dock "));
+        EXPECT_TRUE(TestProcess({"paplay", szPortable}).WaitFor(30s)) << "paplay failed";
+        // Heard, the dictation joins the list while the dock still records.
+        EXPECT_TRUE(Eventually([&] { return !Status(dockDat).empty(); }))
+            << ListState() << DebugLog();
+        ASSERT_TRUE(Focus(szDock));
+        ASSERT_TRUE(Keys({"alt+d"}));
+        ASSERT_TRUE(WindowGone("^Dock \\(Audio Cable\\)$"));
+        const std::string dockWav = fs::path(dockDat).replace_extension(".wav").string();
+        // Two seconds of the portable's sound at 11025 Hz, the silence before it never written.
+        const auto nFrames = static_cast<long>((fs::file_size(dockWav) - 46) / 2);
+        EXPECT_GE(nFrames, 11025 * 19 / 10) << dockWav;
+        EXPECT_LE(nFrames, 11025 * 3) << dockWav;
+        EXPECT_EQ(SettingsReadInt(SettingsIni(), "settings", "dockmethod", -1), 0);
+    }
+    {
+        SCOPED_TRACE("step 21: a recorder that shows up as a folder is docked by file transfer");
+        const std::string szCard = root / "card";
+        fs::create_directories(szCard + "/DSS_FLDA");
+        const std::string szMemo = szCard + "/DSS_FLDA/memo.wav";
+        WriteWave(szMemo, Chirp(nRate, nRate, 0.3));
+        ASSERT_TRUE(Focus(szMain));
+        ASSERT_TRUE(OpenMenu("alt+f"));
+        ASSERT_TRUE(Keys({"Up", "Up", "Up", "Right", "Down", "Return"}));
+        const std::string szDialog = WaitForWindow("^Dock \\(Audio File Transfer\\)$");
+        ASSERT_FALSE(szDialog.empty()) << "no file-transfer dialog\n" << DebugLog();
+        ASSERT_TRUE(Focus(szDialog));
+        ASSERT_TRUE(Type(szCard));
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(WindowGone("^Dock \\(Audio File Transfer\\)$"));
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const std::map<std::string, std::string> records = Records("Current");
+                return records.count(szMemo) == 1 && Loaded(records.at(szMemo));
+            },
+            60s))
+            << ListState();
+        EXPECT_TRUE(Eventually([&] { return !fs::exists(szMemo); })) << "left on the card";
+        EXPECT_EQ(SettingsReadString(SettingsIni(), "settings", "docktnffolder", ""), szCard);
+    }
+    {
+        SCOPED_TRACE("step 22: Alt+F4 at the end of the day");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"alt+F4"}));
         EXPECT_TRUE(orvanta->WaitFor(60s));
