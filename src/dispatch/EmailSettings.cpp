@@ -1,11 +1,12 @@
 #include "dispatch/EmailSettings.h"
 
-#include "runtime/RegistryStore.h"
+#include "runtime/SettingsDefaults.h"
 
 namespace {
 
 constexpr int kMaxPort = 65535;
-constexpr RegistryStore kStore = RegistryStore::Machine;
+static_assert(kEmailSmtpPort.def == kDefaultSmtpPort);
+static_assert(kEmailSmtpSecurity.def == static_cast<int>(MailSecurity::None));
 
 const SettingsProblem kNoDesktopMail = {
     "Your email software (eg. Eudora / Outlook) has not been setup for MAPI. Refer to your email "
@@ -24,21 +25,21 @@ const SettingsProblem kNoReplyTo = {
     "Reply Email Required"};
 
 void StoreServer(const EmailSettings& settings) {
-    RegistryWriteString(kStore, kEmailSection, kEmailHost, settings.szMailHost);
-    RegistryWriteInt(kStore, kEmailSection, kEmailPort, settings.nPort);
-    RegistryWriteInt(kStore, kEmailSection, kEmailSecurity, static_cast<int>(settings.security));
+    WriteRegistry(kEmailSmtpHost, settings.szMailHost);
+    WriteRegistry(kEmailSmtpPort, settings.nPort);
+    WriteRegistry(kEmailSmtpSecurity, static_cast<int>(settings.security));
 }
 
 }  // namespace
 
 EmailSettings ReadEmailSettings() {
     EmailSettings settings;
-    settings.bUseMAPI = RegistryReadBool(kStore, kEmailSection, kEmailUseMAPI, true);
-    settings.szMailHost = RegistryReadString(kStore, kEmailSection, kEmailHost);
-    settings.szReplyTo = RegistryReadString(kStore, kEmailSection, kEmailReplyTo);
-    const int port = RegistryReadInt(kStore, kEmailSection, kEmailPort, kDefaultSmtpPort);
+    settings.bUseMAPI = ReadRegistry(kEmailUseMapi);
+    settings.szMailHost = ReadRegistry(kEmailSmtpHost);
+    settings.szReplyTo = ReadRegistry(kEmailReplyTo);
+    const int port = ReadRegistry(kEmailSmtpPort);
     settings.nPort = port > 0 && port <= kMaxPort ? port : kDefaultSmtpPort;
-    const int security = RegistryReadInt(kStore, kEmailSection, kEmailSecurity, 0);
+    const int security = ReadRegistry(kEmailSmtpSecurity);
     if (security >= static_cast<int>(MailSecurity::None) &&
         security <= static_cast<int>(MailSecurity::Tls)) {
         settings.security = static_cast<MailSecurity>(security);
@@ -57,7 +58,7 @@ std::optional<SettingsProblem> StoreEmailSettings(
     if (settings.bUseMAPI && !desktopMailAvailable()) {
         return kNoDesktopMail;
     }
-    RegistryWriteBool(kStore, kEmailSection, kEmailUseMAPI, settings.bUseMAPI);
+    WriteRegistry(kEmailUseMapi, settings.bUseMAPI);
     if (!settings.bUseMAPI) {
         if (settings.szMailHost.empty()) {
             return kNoHost;
@@ -72,6 +73,6 @@ std::optional<SettingsProblem> StoreEmailSettings(
     } else {
         StoreServer(settings);
     }
-    RegistryWriteString(kStore, kEmailSection, kEmailReplyTo, settings.szReplyTo);
+    WriteRegistry(kEmailReplyTo, settings.szReplyTo);
     return std::nullopt;
 }

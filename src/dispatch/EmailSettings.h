@@ -6,14 +6,8 @@
 
 #include "dispatch/EmailSMTP.h"
 
-// The email settings of the machine-wide store: how mail goes out and from whom.
-inline constexpr char kEmailSection[] = "Email";
-inline constexpr char kEmailUseMAPI[] = "UseMAPI";
-inline constexpr char kEmailHost[] = "MailSMTPHost";
-inline constexpr char kEmailReplyTo[] = "ReplyToEmail";
-inline constexpr char kEmailPort[] = "MailSMTPPort";
-inline constexpr char kEmailSecurity[] = "MailSMTPSecurity";
-
+// The email settings of the machine-wide store (the kEmail* values): how mail goes out and
+// from whom.
 struct EmailSettings {
     bool bUseMAPI = true;    // through the desktop's mail program rather than SMTP
     std::string szMailHost;  // host, or host:user:password

@@ -158,8 +158,12 @@ inline constexpr RegistryIntValue kIncomingLastCheck{kMachine, "Incoming%d", "La
 inline constexpr RegistryIntValue kVoxSampleRate{kMachine, "VoxAudio", "SampleRate", 8000};
 inline constexpr RegistryIntValue kVoxChannels{kMachine, "VoxAudio", "Channels", 1};
 inline constexpr RegistryIntValue kVoxCodec{kMachine, "VoxAudio", "Codec", 0};  // Dialogic ADPCM
-inline constexpr RegistryBoolValue kEmailUseMapi{kMachine, "Email", "UseMAPI", false};
+// How mail goes out and from whom: through the desktop's mail program or by SMTP.
+inline constexpr RegistryBoolValue kEmailUseMapi{kMachine, "Email", "UseMAPI", true};
 inline constexpr RegistryStringValue kEmailSmtpHost{kMachine, "Email", "MailSMTPHost", ""};
+inline constexpr RegistryIntValue kEmailSmtpPort{kMachine, "Email", "MailSMTPPort", 25};
+// A MailSecurity value.
+inline constexpr RegistryIntValue kEmailSmtpSecurity{kMachine, "Email", "MailSMTPSecurity", 0};
 inline constexpr RegistryStringValue kEmailReplyTo{kMachine, "Email", "ReplyToEmail", ""};
 inline constexpr RegistryStringValue kFoldersProgramFiles{kMachine, "Folders", "ProgramFiles", ""};
 inline constexpr RegistryStringValue kFoldersDataFiles{kMachine, "Folders", "DataFiles", ""};

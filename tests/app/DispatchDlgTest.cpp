@@ -19,6 +19,7 @@
 #include "dispatch/SmtpTestServer.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/RegistryStore.h"
+#include "runtime/SettingsDefaults.h"
 #include "transport/TransportFakes.h"
 
 namespace {
@@ -46,11 +47,10 @@ protected:
                    ""};
     }
     void UseSmtp(int port) {
-        RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailUseMAPI, "0");
-        RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailHost, "127.0.0.1");
-        RegistryWriteInt(RegistryStore::Machine, kEmailSection, kEmailPort, port);
-        RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailReplyTo,
-                            "typist@example.org");
+        WriteRegistry(kEmailUseMapi, false);
+        WriteRegistry(kEmailSmtpHost, "127.0.0.1");
+        WriteRegistry(kEmailSmtpPort, port);
+        WriteRegistry(kEmailReplyTo, "typist@example.org");
     }
 
     DataFolderEnv env;
@@ -104,7 +104,7 @@ TEST_F(DispatchDialogTest, SendsInTheProgressWindowToTheMailServer) {
 TEST_F(DispatchDialogTest, FailedSendShowsWhyAndKeepsWhatWasTyped) {
     SilentServer closed;
     UseSmtp(closed.Port());
-    RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailHost, "");
+    WriteRegistry(kEmailSmtpHost, "");
     DispatchDlg dialog(nullptr, request);
     dialog.show();
     dialog.ControlAs<QLineEdit>(DispatchDlg::kIdSubject)->setText("Changed");
@@ -137,7 +137,7 @@ TEST_F(EmailSettingsDialogTest, ServerControlsFollowTheChoiceAndOkStoresThem) {
         EXPECT_EQ(boxes.messages[0].rfind("Your email software (eg. Eudora / Outlook)", 0), 0u);
     }
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(RegistryHasValue(RegistryStore::Machine, kEmailSection, kEmailUseMAPI));
+    EXPECT_FALSE(RegistryHasValue(kEmailUseMapi.store, kEmailUseMapi.subkey, kEmailUseMapi.name));
 
     dialog.ControlAs<QRadioButton>(LEmailSendSettingsDlg::kIdUseSmtp)->setChecked(true);
     EXPECT_TRUE(dialog.Control(LEmailSendSettingsDlg::kIdHost)->isEnabled());
@@ -184,9 +184,9 @@ protected:
 
 TEST_F(MainWindowDispatchTest, DispatchSendsTheWorkAndMovesTheDictationToDone) {
     SmtpTestServer server;
-    RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailUseMAPI, "0");
-    RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailHost, "127.0.0.1");
-    RegistryWriteInt(RegistryStore::Machine, kEmailSection, kEmailPort, server.Port());
+    WriteRegistry(kEmailUseMapi, false);
+    WriteRegistry(kEmailSmtpHost, "127.0.0.1");
+    WriteRegistry(kEmailSmtpPort, server.Port());
     ASSERT_EQ(pDialog->List().SelectedRows(), std::vector<int>{0});
     ASSERT_TRUE(pDialog->Commands(kCmFileDispatch).front()->isEnabled());
 

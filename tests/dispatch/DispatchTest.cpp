@@ -8,6 +8,7 @@
 #include "runtime/DataFolderEnv.h"
 #include "runtime/RegistryStore.h"
 #include "runtime/ScopedEnv.h"
+#include "runtime/SettingsDefaults.h"
 
 namespace {
 
@@ -112,12 +113,10 @@ TEST(EmailSettingsStore, EachCheckStoresWhatCameBeforeIt) {
         DataFolderEnv env;
         const auto problem = StoreEmailSettings(c.settings, [&] { return c.bDesktopMail; });
         EXPECT_EQ(problem ? problem->szCaption : "", c.caption);
-        EXPECT_EQ(RegistryReadString(RegistryStore::Machine, kEmailSection, kEmailUseMAPI),
+        EXPECT_EQ(RegistryReadString(kEmailUseMapi.store, kEmailUseMapi.subkey, kEmailUseMapi.name),
                   c.storedUseMapi);
-        EXPECT_EQ(RegistryReadString(RegistryStore::Machine, kEmailSection, kEmailHost),
-                  c.storedHost);
-        EXPECT_EQ(RegistryReadString(RegistryStore::Machine, kEmailSection, kEmailReplyTo),
-                  c.storedReplyTo);
+        EXPECT_EQ(ReadRegistry(kEmailSmtpHost), c.storedHost);
+        EXPECT_EQ(ReadRegistry(kEmailReplyTo), c.storedReplyTo);
         if (!problem) {
             const EmailSettings stored = ReadEmailSettings();
             EXPECT_EQ(stored.nPort, c.settings.nPort);

@@ -12,6 +12,7 @@
 #include "runtime/DataFolders.h"
 #include "runtime/FileHelpers.h"
 #include "runtime/RegistryStore.h"
+#include "runtime/SettingsDefaults.h"
 
 namespace {
 
@@ -91,9 +92,9 @@ TEST_F(ForwardTest, FolderThatCannotBeWrittenLeavesTheStatusAndNoContainer) {
 
 TEST_F(ForwardTest, ByEmailSendsTheContainerFromTheAuthorsAddress) {
     SmtpTestServer server({"--refuse", "nobody"});
-    RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailUseMAPI, "0");
-    RegistryWriteString(RegistryStore::Machine, kEmailSection, kEmailHost, "127.0.0.1");
-    RegistryWriteInt(RegistryStore::Machine, kEmailSection, kEmailPort, server.Port());
+    WriteRegistry(kEmailUseMapi, false);
+    WriteRegistry(kEmailSmtpHost, "127.0.0.1");
+    WriteRegistry(kEmailSmtpPort, server.Port());
     Choose(ForwardMethod::Email, {{"EmailTo", "typist2@example.org"}});
     ASSERT_EQ(Forward(), LPROCESS_SUCCEEDED);
     EXPECT_EQ(server.Read(0, "subject"), "Orvanta Forwarded Dictation");
