@@ -10,7 +10,6 @@
 
 #include "app/HotkeyDialogs.h"
 #include "app/PedalsWizard.h"
-#include "app/SettingsPageValues.h"
 #include "platform/PedalDevices.h"
 #include "runtime/DataFolders.h"
 
@@ -40,8 +39,10 @@ QWidget* LControlPage::CreatePedalsGroup() {
     auto* pGroup = new QGroupBox(QStringLiteral("Foot Pedals"), this);
     auto* pWizard =
         Add(kIdWizard, new QPushButton(QStringLiteral("Foot Pedal Control Setup Wizard")));
-    // The wizard reads the pedals of the stored port; the sheet has closed the window's own.
-    connect(pWizard, &QPushButton::clicked, this, [this] { PedalsWizard::Run(this); });
+    // The typist picks the port and then tries the pedals on it, before OK stores the port.
+    // The sheet has closed the window's own pedals, so the port is free.
+    connect(pWizard, &QPushButton::clicked, this,
+            [this] { PedalsWizard::Run(this, Shown().Pedals()); });
     auto* pForm = new QFormLayout(pGroup);
     pForm->addRow(pPedals);
     pForm->addRow(QStringLiteral("Port:"), pPort);
@@ -66,13 +67,17 @@ void LControlPage::LoadControls() {
     EnableDevice();
 }
 
-bool LControlPage::StoreControls() {
+ControlValues LControlPage::Shown() const {
     ControlValues values;
     values.bPedals = pPedals->isChecked();
     values.iPort = pPort->currentIndex();
     values.szDevice = pDevice->text().trimmed().toStdString();
     values.iNumber = pNumber->currentIndex();
     values.bTapLock = pTapLock->isChecked();
-    values.Store();
+    return values;
+}
+
+bool LControlPage::StoreControls() {
+    Shown().Store();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LSettingsPage.h"
+#include "app/SettingsPageValues.h"
 
 class HotkeyListEditor;
 class QCheckBox;
@@ -31,6 +32,8 @@ protected:
     void LoadControls() override;
 
 private:
+    // What the controls hold now, stored or not.
+    ControlValues Shown() const;
     QWidget* CreatePedalsGroup();
     // The device name belongs to the keyboard-type pedal alone.
     void EnableDevice();

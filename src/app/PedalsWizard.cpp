@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/FootPedalsControl.h"
 #include "runtime/DebugLog.h"
 
 PedalsWizard::PedalsWizard(QWidget* pParent, std::unique_ptr<PedalSource> pPedals)
@@ -36,15 +35,14 @@ PedalsWizard::PedalsWizard(QWidget* pParent, std::unique_ptr<PedalSource> pPedal
     connect(&timer, &QTimer::timeout, this, [this] { wizard.EvTimer(); });
 }
 
-int PedalsWizard::Run(QWidget* pParent) {
-    const std::string szError =
-        PedalHardwareCheck(ReadSetting(kPedalsPort), ReadSetting(kPedalsDevice));
+int PedalsWizard::Run(QWidget* pParent, const PedalChoice& choice) {
+    const std::string szError = PedalHardwareCheck(choice.nPort, choice.szDevice);
     if (!szError.empty()) {
         QMessageBox::warning(pParent, QStringLiteral("Foot Pedal Hardware Error"),
                              QString::fromStdString(szError));
         return QDialog::Rejected;
     }
-    PedalsWizard wizard(pParent, std::make_unique<FootPedalsControl>());
+    PedalsWizard wizard(pParent, std::make_unique<FootPedalsControl>(choice));
     return wizard.exec();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/LDialog.h"
+#include "platform/FootPedalsControl.h"
 #include "platform/PedalSource.h"
 #include "transport/PedalWizard.h"
 
@@ -19,9 +20,9 @@ public:
 
     PedalsWizard(QWidget* pParent, std::unique_ptr<PedalSource> pPedals);
 
-    // Checks the port the settings choose and, when its pedals can be read, runs the wizard on
-    // them; a failed check is shown as "Foot Pedal Hardware Error" instead.
-    static int Run(QWidget* pParent);
+    // Checks the chosen port and, when its pedals can be read, runs the wizard on them; a failed
+    // check is shown as "Foot Pedal Hardware Error" instead.
+    static int Run(QWidget* pParent, const PedalChoice& choice);
 
     const PedalWizard& Logic() const { return wizard; }
 

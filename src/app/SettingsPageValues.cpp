@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "platform/FootPedalsControl.h"
 #include "runtime/SettingsDefaults.h"
 
 int ParseTypedInt(const std::string& szText) {
@@ -68,11 +67,12 @@ ControlValues ControlValues::Load() {
 }
 
 void ControlValues::Store() const {
+    const PedalChoice pedals = Pedals();
     WriteSetting(kPedals, bPedals);
-    WriteSetting(kPedalsPort, iPort + 1);
-    WriteSetting(kPedalsNo, iNumber + 2);
+    WriteSetting(kPedalsPort, pedals.nPort);
+    WriteSetting(kPedalsNo, pedals.nPedals);
     WriteSetting(kPedalsTapLock, bTapLock);
-    WriteSetting(kPedalsDevice, szDevice);
+    WriteSetting(kPedalsDevice, pedals.szDevice);
 }
 
 OtherValues OtherValues::Load() {

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/FootPedalsControl.h"
+
 // What the settings pages edit, read from and written to the stores without a window, so that
 // the pages only move these values in and out of their controls.
 
@@ -48,6 +50,8 @@ struct ControlValues {
 
     static ControlValues Load();
     void Store() const;
+    // The pedals these values name, as "pedalsport", "pedalsdevice" and "pedalsno" will say.
+    PedalChoice Pedals() const { return {iPort + 1, szDevice, iNumber + 2}; }
 };
 
 // "Other": what is stored on OK (the template list is stored as it is edited).

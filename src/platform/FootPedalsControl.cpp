@@ -5,17 +5,22 @@
 
 #include "runtime/DebugLog.h"
 
+PedalChoice PedalChoice::Stored() {
+    return {ReadSetting(kPedalsPort), ReadSetting(kPedalsDevice), ReadSetting(kPedalsNo)};
+}
+
 bool FootPedalsControl::Open() {
     Close();
-    if (!ReadSetting(kPedals)) {
+    if (!chosen && !ReadSetting(kPedals)) {
         return false;
     }
-    nPort = ReadSetting(kPedalsPort);
-    pReader = OpenPedalPort(nPort, ReadSetting(kPedalsDevice), error);
+    const PedalChoice choice = chosen ? *chosen : PedalChoice::Stored();
+    nPort = choice.nPort;
+    pReader = OpenPedalPort(nPort, choice.szDevice, error);
     if (!pReader) {
         DebugTrace("FootPedalsControl::Open %s", PedalOpenErrorText(error).c_str());
     }
-    layout.nPedals = std::clamp(ReadSetting(kPedalsNo), 2, 3);
+    layout.nPedals = std::clamp(choice.nPedals, 2, 3);
     layout.uLeft = static_cast<uint16_t>(ReadSetting(kPedalsLeft));
     layout.uRight = static_cast<uint16_t>(ReadSetting(kPedalsRight));
     layout.uMid = static_cast<uint16_t>(ReadSetting(kPedalsMid));

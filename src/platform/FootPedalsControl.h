@@ -1,18 +1,33 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/PedalDevices.h"
 #include "platform/PedalSource.h"
 #include "runtime/SettingsDefaults.h"
 
-// The name of the keyboard-type pedal (port 12), as its input device calls itself.
-inline constexpr StringSetting kPedalsDevice{"settings", "pedalsdevice", ""};
+// A pedal port, the input device name of a keyboard-type pedal and the number of pedals.
+struct PedalChoice {
+    int nPort = 0;
+    std::string szDevice;
+    int nPedals = 3;
 
-// The pedals of the port the settings choose ("pedalsport"), with the layout they give.
+    // "pedalsport", "pedalsdevice" and "pedalsno".
+    static PedalChoice Stored();
+};
+
+// The pedals of one port, with the layout the settings and the choice give.
 class FootPedalsControl : public PedalSource {
 public:
+    // The stored choice, and nothing while pedal control is off.
+    FootPedalsControl() = default;
+    // This choice whether pedal control is on or off: the wizard learns the pedals the typist
+    // has just picked, before the settings hold them.
+    explicit FootPedalsControl(PedalChoice choice) : chosen(std::move(choice)) {}
+
     bool Open() override;
     void Close() override;
     uint16_t Scan() override;
@@ -25,6 +40,7 @@ public:
     const PedalOpenError& Error() const { return error; }
 
 private:
+    std::optional<PedalChoice> chosen;
     PedalLayout layout;
     int nPort = 0;
     std::unique_ptr<PedalReader> pReader;

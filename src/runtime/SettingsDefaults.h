@@ -91,6 +91,8 @@ inline constexpr IntSetting kPedalsLeft{"settings", "pedalsleft", 2};
 inline constexpr IntSetting kPedalsRight{"settings", "pedalsright", 1};
 inline constexpr IntSetting kPedalsMid{"settings", "pedalsmid", 4};
 inline constexpr BoolSetting kPedalsTapLock{"settings", "pedalstaplock", true};
+// The keyboard-type pedal (port 12) by the name its input device gives itself.
+inline constexpr StringSetting kPedalsDevice{"settings", "pedalsdevice", ""};
 inline constexpr BoolSetting kShowTypePad{"settings", "showtypepad", true};
 inline constexpr IntSetting kShowButtons{"settings", "showbuttons", 45};
 inline constexpr BoolSetting kShowMc{"settings", "showmc", true};

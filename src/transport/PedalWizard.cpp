@@ -1,6 +1,5 @@
 #include "transport/PedalWizard.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/PedalDevices.h"
@@ -121,7 +120,7 @@ void PedalWizard::Step(uint16_t uScan) {
     if (uScan != uIdle) {
         return;
     }
-    const bool bTwoPedals = std::clamp(ReadSetting(kPedalsNo), 2, 3) == 2;
+    const bool bTwoPedals = pedals.Layout().nPedals == 2;
     if (nState == 5 || (nState == 3 && bTwoPedals)) {
         nState = kLearnt;
     } else if (nState == 1) {

@@ -10,10 +10,12 @@
 
 namespace {
 
-// The idle state, then each queued state once per scan; the last one stays.
+// So many pedals: the idle state, then each queued state once per scan; the last one stays.
 class QueuedPedals : public PedalSource {
 public:
-    explicit QueuedPedals(std::deque<uint16_t> scans) : scans(std::move(scans)) {}
+    QueuedPedals(int nPedals, std::deque<uint16_t> scans) : scans(std::move(scans)) {
+        layout.nPedals = nPedals;
+    }
     bool Open() override { return true; }
     void Close() override {}
     uint16_t Scan() override {
@@ -37,9 +39,8 @@ protected:
 };
 
 TEST_F(PedalsWizardTest, LearnsTwoPedalsAndClosesAsWithOk) {
-    WriteSetting(kPedalsNo, 2);
-    PedalsWizard wizard(
-        nullptr, std::make_unique<QueuedPedals>(std::deque<uint16_t>{0, 0, 0x2, 0x2, 0, 0x8, 0}));
+    PedalsWizard wizard(nullptr, std::make_unique<QueuedPedals>(
+                                     2, std::deque<uint16_t>{0, 0, 0x2, 0x2, 0, 0x8, 0}));
     wizard.show();
     EXPECT_EQ(wizard.ControlAs<QLabel>(PedalsWizard::kIdPrompt)->text(), "Press the rewind pedal.");
     QElapsedTimer elapsed;
@@ -53,8 +54,8 @@ TEST_F(PedalsWizardTest, LearnsTwoPedalsAndClosesAsWithOk) {
 }
 
 TEST_F(PedalsWizardTest, CancelKeepsTheSettings) {
-    WriteSetting(kPedalsNo, 3);
-    PedalsWizard wizard(nullptr, std::make_unique<QueuedPedals>(std::deque<uint16_t>{0, 0x1, 0}));
+    PedalsWizard wizard(nullptr,
+                        std::make_unique<QueuedPedals>(3, std::deque<uint16_t>{0, 0x1, 0}));
     wizard.show();
     QElapsedTimer elapsed;
     elapsed.start();

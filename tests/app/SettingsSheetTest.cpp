@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@
 #include "app/MainCommands.h"
 #include "app/MainDialog.h"
 #include "app/SettingsPageValues.h"
-#include "platform/FootPedalsControl.h"
+#include "platform/PedalDevices.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/SettingsDefaults.h"
 #include "transport/TransportFakes.h"
@@ -185,6 +186,30 @@ TEST_F(SettingsSheetTest, ControlListsEveryPortAndStoresThePedals) {
     EXPECT_FALSE(ReadSetting(kPedals));
     EXPECT_FALSE(ReadSetting(kPedalsTapLock));
     EXPECT_EQ(ReadSetting(kPedalsDevice), "Foot Switch");
+}
+
+// The typist picks the pedals' port and tries them with the wizard before OK stores the port.
+TEST_F(SettingsSheetTest, TheWizardTriesThePortThePageShowsAndStoresNone) {
+    WriteSetting(kPedalsPort, kPedalPortVec);
+    WriteSetting(kPedalsDevice, "Stored Pedal 4711");
+    sheet.show();
+    sheet.ShowPage("Control");
+    On<QComboBox>("Control", LControlPage::kIdPort)->setCurrentIndex(kPedalPortKeyboard - 1);
+    auto* pWizard = On<QPushButton>("Control", LControlPage::kIdWizard);
+    for (const char* szName : {"Picked Pedal 4712", "Other Pedal 4713"}) {
+        Edit("Control", LControlPage::kIdDevice)->setText(QString(" %1 ").arg(szName));
+        MessageBoxRecorder boxes;
+        pWizard->click();
+        ASSERT_EQ(boxes.messages.size(), 1u) << szName;
+        EXPECT_EQ(boxes.messages[0],
+                  "Unable to find the keyboard pedal.\n\r\n\rthe input device \"" +
+                      std::string(szName) +
+                      "\": missing (are the pedals plugged in, and is this their port?)");
+        EXPECT_EQ(ReadSetting(kPedalsPort), kPedalPortVec);
+    }
+    sheet.Command(LSettingsSheet::kIdCancel);
+    EXPECT_EQ(ReadSetting(kPedalsPort), kPedalPortVec);
+    EXPECT_EQ(ReadSetting(kPedalsDevice), "Stored Pedal 4711");
 }
 
 TEST_F(SettingsSheetTest, ControlReadsOddStoredValuesAsTheFirstEntries) {

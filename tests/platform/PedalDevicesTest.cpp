@@ -314,6 +314,34 @@ TEST_F(FootPedalsControlTest, APortThatDoesNotOpenStillCountsAsOnAndReadsEmpty) 
     EXPECT_EQ(pedals.Layout().nPedals, 0);
 }
 
+// The wizard's pedals: the port, device and count it was given, pedal control on or off, and
+// the stored masks; the stored port and count play no part.
+TEST_F(FootPedalsControlTest, AChoiceTakesThePlaceOfTheStoredPort) {
+    WriteSetting(kPedals, false);
+    WriteSetting(kPedalsPort, kPedalPortKeyboard);
+    WriteSetting(kPedalsDevice, "Stored Pedal 4711");
+    WriteSetting(kPedalsNo, 3);
+    WriteSetting(kPedalsLeft, 0x10);
+    struct Case {
+        PedalChoice choice;
+        std::string szDevice;
+        int nPedals;
+    } cases[] = {
+        {{kPedalPortKeyboard, "Picked Pedal 4712", 2}, "the input device \"Picked Pedal 4712\"", 2},
+        {{kPedalPortKeyboard, "Picked Pedal 4712", 9}, "the input device \"Picked Pedal 4712\"", 3},
+        {{99, "", 2}, "pedal port 99", 2},
+    };
+    for (const Case& c : cases) {
+        FootPedalsControl chosen(c.choice);
+        EXPECT_TRUE(chosen.Open()) << c.szDevice;
+        EXPECT_EQ(chosen.Error().szDevice, c.szDevice);
+        EXPECT_EQ(chosen.Layout().nPedals, c.nPedals) << c.szDevice;
+        EXPECT_EQ(chosen.Layout().uLeft, 0x10) << c.szDevice;
+        EXPECT_EQ(chosen.Scan(), 0) << c.szDevice;
+    }
+    EXPECT_FALSE(pedals.Open());
+}
+
 // Unlike the other ports, VEC pedals that are not there are reported whenever the pedals open.
 TEST_F(FootPedalsControlTest, MissingVecPedalsAreReported) {
     if (!FindVecPedals().empty()) {

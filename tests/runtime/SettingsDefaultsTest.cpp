@@ -18,6 +18,7 @@ TEST(SettingsDefaults, MissingKeysGiveTheTableDefaults) {
     EXPECT_EQ(ReadSetting(kDockMethod), -1);
     EXPECT_EQ(ReadSetting(kDockSoundInChan), -2);
     EXPECT_TRUE(ReadSetting(kPedals));
+    EXPECT_EQ(ReadSetting(kPedalsDevice), "");
     EXPECT_TRUE(ReadRegistry(kEmailUseMapi));
     EXPECT_FALSE(ReadSetting(kTopMost));
     EXPECT_EQ(ReadSetting(kSoundOutVolume), 0);

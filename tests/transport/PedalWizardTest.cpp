@@ -67,7 +67,8 @@ protected:
 };
 
 TEST_F(PedalWizardTest, ThreePedalsAreLearntPressAndReleaseEachAndWritten) {
-    WriteSetting(kPedalsNo, 3);
+    WriteSetting(kPedalsNo, 2);
+    pedals.layout.nPedals = 3;
     // A line that is on while no pedal is pressed (0x8) is never taken for a pedal; a release
     // counts only once every pedal is up again.
     Run({0x8, 0x8, 0xa, 0xa, 0xb, 0x8, 0x9, 0x8, 0x8, 0xc, 0x8});
@@ -84,8 +85,10 @@ TEST_F(PedalWizardTest, ThreePedalsAreLearntPressAndReleaseEachAndWritten) {
     EXPECT_EQ(ReadSetting(kPedalsMid), 0x4);
 }
 
+// The count is the one the pedals were opened with, which need not be stored yet.
 TEST_F(PedalWizardTest, TwoPedalsNeverAskForThePlayPedal) {
-    WriteSetting(kPedalsNo, 2);
+    WriteSetting(kPedalsNo, 3);
+    pedals.layout.nPedals = 2;
     WriteSetting(kPedalsMid, 0x40);
     Run({0, 0x4, 0, 0x10, 0});
     EXPECT_EQ(view.prompts,
@@ -99,7 +102,7 @@ TEST_F(PedalWizardTest, TwoPedalsNeverAskForThePlayPedal) {
 }
 
 TEST_F(PedalWizardTest, CancelWritesNothing) {
-    WriteSetting(kPedalsNo, 3);
+    pedals.layout.nPedals = 3;
     Run({0, 0x4, 0, 0x10});
     EXPECT_EQ(wizard.State(), 3);
     EXPECT_EQ(view.nFinished, 0);
