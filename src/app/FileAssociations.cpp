@@ -42,6 +42,8 @@ std::string WithoutDesktop(const std::string& szValue, const std::string& szDesk
 
 const std::vector<FileType>& AssociableFileTypes() {
     // The shared-mime-info names where the distribution has one, names of our own elsewhere.
+    // A name is the one the desktop gives a file of that extension, though it says "video":
+    // phones record voice into .3gp and browsers into .webm.
     static const std::vector<FileType> types = {{".aif", "audio/x-aiff"},
                                                 {".au", "audio/basic"},
                                                 {".aac", "audio/aac"},
@@ -61,7 +63,13 @@ const std::vector<FileType>& AssociableFileTypes() {
                                                 {".sri", "audio/x-sri"},
                                                 {".vox", "audio/x-vox"},
                                                 {".wma", "audio/x-ms-wma"},
-                                                {".wav", "audio/x-wav"}};
+                                                {".wav", "audio/x-wav"},
+                                                {".m4a", "audio/mp4"},
+                                                {".opus", "audio/x-opus+ogg"},
+                                                {".amr", "audio/AMR"},
+                                                {".3gp", "video/3gpp"},
+                                                {".webm", "video/webm"},
+                                                {".caf", "audio/x-caf"}};
     return types;
 }
 

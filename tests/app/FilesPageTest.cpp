@@ -14,6 +14,7 @@
 #include "app/LFilesPage.h"
 #include "app/LSettingsSheet.h"
 #include "app/LUserKeyDlg.h"
+#include "loading/LoadListItem.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -100,9 +101,10 @@ TEST_F(FilesPageTest, ShowsTheTypesOpenedWithOrvantaAndChangesOnlyThoseTheTypist
     sheet.show();
     sheet.ShowPage("Files");
     auto* pList = sheet.Page("Files")->ControlAs<QListWidget>(LFilesPage::kIdTypes);
-    ASSERT_EQ(pList->count(), 20);
+    ASSERT_EQ(pList->count(), 26);
     EXPECT_EQ(pList->item(0)->text(), ".aif");
     EXPECT_EQ(pList->item(19)->text(), ".wav");
+    EXPECT_EQ(pList->item(25)->text(), ".caf");
     for (int i = 0; i < pList->count(); i++) {
         const QString ext = pList->item(i)->text();
         const bool bOurs = ext == ".mp3" || ext == ".mpga";
@@ -120,6 +122,26 @@ TEST_F(FilesPageTest, ShowsTheTypesOpenedWithOrvantaAndChangesOnlyThoseTheTypist
     EXPECT_EQ(MimeDefaultApplication("audio/mpeg"), "");
     EXPECT_EQ(MimeDefaultApplication("audio/x-wav"), "other.desktop");
     EXPECT_EQ(ReadSetting(kDeleteDays), 7);
+}
+
+// What phones and messaging apps record loads like the recorders' files, so the typist may have
+// the desktop open those with Orvanta as well.
+TEST_F(FilesPageTest, OffersEveryFileTheLoaderTakesAndTakesTheNewerOnes) {
+    sheet.show();
+    sheet.ShowPage("Files");
+    EXPECT_NE(Type(".dct"), nullptr);
+    for (const char* szExtension : kLoadAudioExtensions) {
+        EXPECT_NE(Type(("." + std::string(szExtension)).c_str()), nullptr) << szExtension;
+    }
+    for (const char* szExtension : {".m4a", ".opus", ".amr", ".3gp", ".webm", ".caf"}) {
+        Type(szExtension)->setCheckState(Qt::Checked);
+    }
+    sheet.Command(LSettingsSheet::kIdOk);
+    for (const char* szMimeType :
+         {"audio/mp4", "audio/x-opus+ogg", "audio/AMR", "video/3gpp", "video/webm", "audio/x-caf"}) {
+        EXPECT_EQ(MimeDefaultApplication(szMimeType), "orvanta.desktop") << szMimeType;
+    }
+    EXPECT_EQ(MimeDefaultApplication("audio/ogg"), "");
 }
 
 TEST_F(FilesPageTest, UncheckingLeavesAnotherProgramsDefaultAlone) {
