@@ -24,7 +24,9 @@
 #include "app/FilesListWindowHost.h"
 #include "app/HotkeyHost.h"
 #include "app/HotkeyQtKeys.h"
+#include "app/LIconPushButton.h"
 #include "app/LoadFileDlg.h"
+#include "app/MainButtonIcons.h"
 #include "app/MainCommands.h"
 #include "app/TransportView.h"
 #include "app/TypingPad.h"
@@ -132,7 +134,8 @@ void MainDialog::CreateControls() {
     AddControl(pClient, kIdControlGroup, new QGroupBox(QStringLiteral(" Control")));
     for (const TransportButton& button : kTransportButtons) {
         QPushButton* pButton =
-            AddControl(pClient, button.id, new QPushButton(QString::fromUtf8(button.szText)));
+            AddControl(pClient, button.id, new LIconPushButton(QString::fromUtf8(button.szText)));
+        pButton->setIcon(MainButtonIcon(button.id));
         pButton->setToolTip(QString::fromUtf8(button.szTip));
         pButton->setEnabled(false);
     }

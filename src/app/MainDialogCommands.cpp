@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/CDRipperDlg.h"
+#include "app/MainButtonIcons.h"
 #include "app/MainCommands.h"
 #include "app/MainDialog.h"
 #include "app/TransportView.h"
@@ -293,7 +294,8 @@ void MainDialog::CreateMenus() {
 
 void MainDialog::CreateToolbar() {
     pToolbar = LDialog::AddControl(pClient, kIdToolbar, new QToolBar());
-    pToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A button whose icon the theme lacks shows its text instead.
+    pToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pToolbar->setMovable(false);
     for (const ToolbarButton& button : kToolbarButtons) {
         if (!button.szText) {
@@ -302,6 +304,7 @@ void MainDialog::CreateToolbar() {
         }
         QAction* pAction = pToolbar->addAction(QString::fromUtf8(button.szText));
         pAction->setToolTip(QString::fromUtf8(button.szTip));
+        pAction->setIcon(MainButtonIcon(button.id));
         pAction->setData(button.id);
         pAction->setProperty("showBit", button.uBit);
         connect(pAction, &QAction::triggered, this, [this, id = button.id] { OnCommand(id); });

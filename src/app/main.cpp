@@ -11,6 +11,7 @@
 #include "app/ArgumentWalker.h"
 #include "app/MainDialog.h"
 #include "app/QtQueuedNotifyDispatcher.h"
+#include "app/ThemeIcons.h"
 #include "platform/SingleInstance.h"
 #include "runtime/DataFolders.h"
 #include "runtime/DebugLog.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    // The desktop matches the window to orvanta.desktop, and so to its icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    QApplication::setWindowIcon(ApplicationIcon());
     QtQueuedNotifyDispatcher dispatcher;
     SetDefaultNotifyDispatcher(&dispatcher);
     LRunArgumentsServer server(szDataFolder);

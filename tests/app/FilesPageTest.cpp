@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/LFilesPage.h"
 #include "app/LSettingsSheet.h"
 #include "app/LUserKeyDlg.h"
+#include "loading/DctFixtures.h"
 #include "loading/LoadListItem.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/SettingsDefaults.h"
@@ -51,13 +53,13 @@ TEST(MimeAppsWithoutDefault, TakesOutOnlyOurDefaultOfThatType) {
 // there, and nothing of the machine's own defaults is seen.
 class XdgFolders {
 public:
-    explicit XdgFolders(const std::string& szRoot) {
+    explicit XdgFolders(const std::string& szRoot) : szDataHome(szRoot + "/share") {
         for (const char* szName : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
                                    "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"}) {
             const char* szOld = std::getenv(szName);
             saved.emplace_back(szName, szOld ? std::optional<std::string>(szOld) : std::nullopt);
         }
-        const std::string szApplications = szRoot + "/share/applications";
+        const std::string szApplications = szDataHome + "/applications";
         std::filesystem::create_directories(szApplications);
         for (const char* szDesktop : {"orvanta.desktop", "other.desktop"}) {
             std::ofstream(szApplications + "/" + szDesktop)
@@ -75,7 +77,20 @@ public:
         }
     }
 
+    // Our shared-mime-info package as a package installs it, with the database built again.
+    bool InstallMimePackage() const {
+        const std::string szMime = szDataHome + "/mime";
+        std::filesystem::create_directories(szMime + "/packages");
+        std::filesystem::copy_file(kResources + "/orvanta-mime.xml",
+                                   szMime + "/packages/orvanta.xml");
+        return QProcess::execute(QStringLiteral("update-mime-database"),
+                                 {QString::fromStdString(szMime)}) == 0;
+    }
+
+    inline static const std::string kResources = ORVANTA_SOURCE_DIR "/resources";
+
 private:
+    std::string szDataHome;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
@@ -164,6 +179,72 @@ TEST_F(FilesPageTest, CancelAssociatesNothing) {
     sheet.Command(LSettingsSheet::kIdCancel);
     EXPECT_EQ(MimeDefaultApplication("application/x-orvanta-dictation"), "");
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+std::string MimeTypeOf(const std::string& szPath) {
+    QProcess process;
+    process.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"),
+                                               QString::fromStdString(szPath)});
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+}
+
+void WriteFile(const std::string& szPath, const std::vector<uint8_t>& bytes) {
+    std::ofstream(szPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(FilesPageTest, TheMimePackageNamesDictationsByTheirNameAndByTheirHeader) {
+    const std::string szFolder = env.data() + "/files";
+    std::filesystem::create_directories(szFolder);
+    WriteFile(szFolder + "/letter.dct", {});
+    ASSERT_NE(MimeTypeOf(szFolder + "/letter.dct"), "application/x-orvanta-dictation");
+    ASSERT_TRUE(xdg.InstallMimePackage());
+
+    DCTKey key;
+    ASSERT_TRUE(key.Set("s3cret"));
+    DCTHead withAttachment = SampleHead(3);
+    withAttachment.attachments = {{"a.txt", "attached"}};
+    std::vector<uint8_t> newer = BuildContainer(SampleHead(3), {"RIFF"});
+    newer[0] = 4;
+    const std::vector<uint8_t> text = {'D', 'e', 'a', 'r', ' ', 'S', 'i', 'r', '\n'};
+    struct Case {
+        const char* szName;
+        std::vector<uint8_t> bytes;
+        bool bOurs;
+    } cases[] = {
+        {"LETTER.DCT", {}, true},
+        {"version0", BuildContainer(SampleHead(0), {"RIFF"}), true},
+        {"version1", BuildContainer(SampleHead(1), {"RIFF"}), true},
+        {"version2-encrypted", BuildContainer(SampleHead(2), {"RIFF"}, &key), true},
+        {"version3-attachment", BuildContainer(withAttachment, {"RIFF"}), true},
+        {"version4", newer, false},
+        {"notes", text, false},
+    };
+    EXPECT_EQ(MimeTypeOf(szFolder + "/letter.dct"), "application/x-orvanta-dictation");
+    for (const Case& c : cases) {
+        WriteFile(szFolder + "/" + c.szName, c.bytes);
+        EXPECT_EQ(MimeTypeOf(szFolder + "/" + c.szName) == "application/x-orvanta-dictation",
+                  c.bOurs)
+            << c.szName;
+    }
+}
+
+// The desktop lists Orvanta under "Open With" only for the types its desktop file names.
+TEST(DesktopFile, NamesEveryTypeTheFilesPageOffers) {
+    std::ifstream in(XdgFolders::kResources + "/orvanta.desktop");
+    std::string szLine;
+    std::string szTypes;
+    while (std::getline(in, szLine)) {
+        if (szLine.starts_with("MimeType=")) {
+            szTypes = ";" + szLine.substr(9);
+        }
+    }
+    ASSERT_FALSE(szTypes.empty());
+    for (const FileType& type : AssociableFileTypes()) {
+        EXPECT_NE(szTypes.find(";" + std::string(type.szMimeType) + ";"), std::string::npos)
+            << type.szExtension;
+    }
 }
 
 class UserKeyTest : public AppTest {
