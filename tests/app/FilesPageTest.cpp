@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,8 +154,8 @@ TEST_F(FilesPageTest, OffersEveryFileTheLoaderTakesAndTakesTheNewerOnes) {
         Type(szExtension)->setCheckState(Qt::Checked);
     }
     sheet.Command(LSettingsSheet::kIdOk);
-    for (const char* szMimeType :
-         {"audio/mp4", "audio/x-opus+ogg", "audio/AMR", "video/3gpp", "video/webm", "audio/x-caf"}) {
+    for (const char* szMimeType : {"audio/mp4", "audio/x-opus+ogg", "audio/AMR", "video/3gpp",
+                                   "video/webm", "audio/x-caf"}) {
         EXPECT_EQ(MimeDefaultApplication(szMimeType), "orvanta.desktop") << szMimeType;
     }
     EXPECT_EQ(MimeDefaultApplication("audio/ogg"), "");
@@ -227,6 +229,23 @@ TEST_F(FilesPageTest, TheMimePackageNamesDictationsByTheirNameAndByTheirHeader) 
         EXPECT_EQ(MimeTypeOf(szFolder + "/" + c.szName) == "application/x-orvanta-dictation",
                   c.bOurs)
             << c.szName;
+    }
+}
+
+// A type the Files page associates means something only when the system names files by it: our
+// package names the recorders' formats that the shared database does not know.
+TEST_F(FilesPageTest, TheMimePackageNamesTheRecordersFormatsTheDatabaseLacks) {
+    const std::string szFolder = env.data() + "/files";
+    std::filesystem::create_directories(szFolder);
+    ASSERT_TRUE(xdg.InstallMimePackage());
+    for (const char* szExtension : {".dss", ".dvf", ".msv", ".sri", ".vox", ".caf", ".DSS"}) {
+        const auto pType = std::find_if(
+            AssociableFileTypes().begin(), AssociableFileTypes().end(),
+            [&](const FileType& type) { return strcasecmp(type.szExtension, szExtension) == 0; });
+        ASSERT_NE(pType, AssociableFileTypes().end()) << szExtension;
+        const std::string szPath = szFolder + "/sample" + szExtension;
+        WriteFile(szPath, {0x02, 0x64, 0x73, 0x73, 0x00, 0x01});
+        EXPECT_EQ(MimeTypeOf(szPath), std::string(pType->szMimeType)) << szExtension;
     }
 }
 
