@@ -15,6 +15,16 @@
 #include "platform/LMixer.h"
 #include "runtime/MainNotify.h"
 
+namespace {
+
+// A stored choice that names no entry any more (a device unplugged since) falls back to the
+// first entry: the default device, or leaving the mixer alone.
+void SelectStored(QComboBox* pList, int iStored) {
+    pList->setCurrentIndex(iStored >= 0 && iStored < pList->count() ? iStored : 0);
+}
+
+}  // namespace
+
 DockDialog::DockDialog(QWidget* pParent, LSoundInDriver* pDriver, LNotifyDispatcher* pDispatcher)
     : LDialog(pParent),
       pDevice(AddControl(this, kIdDevice, new QComboBox)),
@@ -75,9 +85,9 @@ bool DockDialog::Begin() {
     for (int i = 1; i <= LSoundRecordDevice::GetCount(); ++i) {
         pDevice->addItem(QString::fromStdString(LSoundRecordDevice::GetText(i)));
     }
-    pDevice->setCurrentIndex(options.iDevice);
+    SelectStored(pDevice, options.iDevice);
     FillChannels();
-    pChannel->setCurrentIndex(options.iChannel + 1);
+    SelectStored(pChannel, options.iChannel + 1);
     pRecordLevel->SetValue(options.nRecordLevel);
     pUseActivate->setChecked(options.bUseActivate);
     pActivateLevel->SetValue(options.nActivateLevel);

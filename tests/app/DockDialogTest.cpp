@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +162,18 @@ TEST_F(DockDialogTest, NothingHeardLeavesNothingBehindAndTheChoicesAreKept) {
     EXPECT_EQ(window.List().RowCount(), 0);
     EXPECT_TRUE(CurrentFiles().empty());
     EXPECT_FALSE(ReadSetting(kDockUseActivate));
+}
+
+TEST_F(DockDialogTest, ADeviceAndChannelThatAreGoneFallBackToTheDefaults) {
+    WriteSetting(kDockSoundIn, 40);
+    WriteSetting(kDockSoundInChan, 30);
+    DockDialog& dock = OpenDock();
+    EXPECT_EQ(dock.ControlAs<QComboBox>(DockDialog::kIdDevice)->currentIndex(), 0);
+    EXPECT_EQ(dock.ControlAs<QComboBox>(DockDialog::kIdChannel)->currentIndex(), 0);
+    EXPECT_EQ(driver.opens.back(), 0) << "recording from the default device";
+    dock.Command(DockDialog::kIdDone);
+    EXPECT_EQ(ReadSetting(kDockSoundIn), 0);
+    EXPECT_EQ(ReadSetting(kDockSoundInChan), -1);
 }
 
 TEST_F(DockDialogTest, TheWindowFinishesByItselfOnceTheSoundHasStopped) {
