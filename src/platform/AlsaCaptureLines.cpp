@@ -9,9 +9,34 @@
 
 namespace {
 
-constexpr size_t nMaxLines = 127;
 constexpr size_t nMaxNameLength = 31;
 constexpr double dMixerFullScale = 65535.0;
+
+std::string Listed(std::string szName, unsigned iIndex) {
+    if (iIndex > 0) {
+        szName += " " + std::to_string(iIndex);
+    }
+    return szName.substr(0, nMaxNameLength);
+}
+
+bool NamesAnElementLine(const std::vector<AlsaElementCaps>& elements, const std::string& szItem) {
+    for (const AlsaElementCaps& element : elements) {
+        if (AlsaIsCaptureLine(element) && strcasecmp(element.szName.c_str(), szItem.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int GateOf(const std::vector<AlsaElementCaps>& elements, const AlsaElementCaps& selector) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (AlsaIsCaptureLine(elements[i]) && elements[i].iIndex == selector.iIndex &&
+            strcasecmp(elements[i].szName.c_str(), "Capture") == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -26,7 +51,7 @@ bool AlsaIsCaptureSourceSelector(const AlsaElementCaps& element) {
 
 std::vector<int> AlsaCaptureLines(const std::vector<AlsaElementCaps>& elements) {
     std::vector<int> lines;
-    for (size_t i = 0; i < elements.size() && lines.size() < nMaxLines; ++i) {
+    for (size_t i = 0; i < elements.size() && lines.size() < kAlsaMaxLines; ++i) {
         if (AlsaIsCaptureLine(elements[i])) {
             lines.push_back(static_cast<int>(i));
         }
@@ -35,11 +60,25 @@ std::vector<int> AlsaCaptureLines(const std::vector<AlsaElementCaps>& elements) 
 }
 
 std::string AlsaLineName(const AlsaElementCaps& element) {
-    std::string szName = element.szName;
-    if (element.iIndex > 0) {
-        szName += " " + std::to_string(element.iIndex);
+    return Listed(element.szName, element.iIndex);
+}
+
+std::vector<AlsaSourceItem> AlsaSourceItems(const std::vector<AlsaElementCaps>& elements,
+                                            const std::vector<std::vector<std::string>>& items) {
+    std::vector<AlsaSourceItem> sources;
+    for (size_t i = 0; i < elements.size() && i < items.size(); ++i) {
+        if (!AlsaIsCaptureSourceSelector(elements[i])) {
+            continue;
+        }
+        for (size_t j = 0; j < items[i].size(); ++j) {
+            if (!NamesAnElementLine(elements, items[i][j])) {
+                sources.push_back({static_cast<int>(i), static_cast<int>(j),
+                                   GateOf(elements, elements[i]),
+                                   Listed(items[i][j], elements[i].iIndex)});
+            }
+        }
     }
-    return szName.substr(0, nMaxNameLength);
+    return sources;
 }
 
 bool AlsaSwitchedOffBy(const AlsaElementCaps& other, const AlsaElementCaps& chosen) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct AlsaElementCaps {
     int iExclusiveGroup = -1;   // the capture group its switch shares exclusively; -1 none
 };
 
+// A mixer lists at most this many lines.
+inline constexpr size_t kAlsaMaxLines = 127;
+
 // A line is an element that records: it has a capture volume or a capture switch.
 bool AlsaIsCaptureLine(const AlsaElementCaps& element);
 // An enumeration that chooses the card's recording source by the source's name.
@@ -25,6 +29,19 @@ std::vector<int> AlsaCaptureLines(const std::vector<AlsaElementCaps>& elements);
 // The line's name as listed: the element's name, its index after it when it is not the first
 // of that name, at most 31 characters.
 std::string AlsaLineName(const AlsaElementCaps& element);
+// A source that a selector chooses by one of its items and that no element stands for: HD-audio
+// cards pick Mic, Front Mic or Line this way, recorded through one capture gate per selector.
+struct AlsaSourceItem {
+    int iSelector = -1;  // the selector's position among the elements
+    int iItem = -1;
+    int iGate = -1;      // the "Capture" element of the selector's index; -1 when there is none
+    std::string szName;  // as listed: the item's name, the selector's index after it when not 0
+};
+// The selectors' items that are lines of their own, in the card's order. items holds each
+// element's enumeration items (empty for elements that are not selectors). An item named like
+// an element line is no line of its own: choosing that element already selects it.
+std::vector<AlsaSourceItem> AlsaSourceItems(const std::vector<AlsaElementCaps>& elements,
+                                            const std::vector<std::vector<std::string>>& items);
 // Whether choosing chosen has to switch other off: both share an exclusive capture group.
 bool AlsaSwitchedOffBy(const AlsaElementCaps& other, const AlsaElementCaps& chosen);
 // The item of a source selector whose name is the line's (case aside); -1 when none is.

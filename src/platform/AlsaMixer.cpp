@@ -1,5 +1,6 @@
 #include "platform/AlsaMixer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -165,26 +166,65 @@ bool SetChosen(const Element& chosen, int nLevelDB) {
     return bDone;
 }
 
+std::vector<std::vector<std::string>> SelectorItems(const std::vector<Element>& elements) {
+    std::vector<std::vector<std::string>> items;
+    for (const Element& element : elements) {
+        items.push_back(AlsaIsCaptureSourceSelector(element.caps) ? EnumItems(element.pElem)
+                                                                  : std::vector<std::string>());
+    }
+    return items;
+}
+
+// The mixer's lines in the order they are listed: the elements that record, then the sources
+// that only a selector's item stands for.
+struct CaptureLines {
+    std::vector<int> elements;
+    std::vector<AlsaSourceItem> sources;
+
+    size_t Count() const { return std::min(elements.size() + sources.size(), kAlsaMaxLines); }
+};
+
+CaptureLines LinesOf(const std::vector<Element>& elements) {
+    const std::vector<AlsaElementCaps> caps = AllCaps(elements);
+    return {AlsaCaptureLines(caps), AlsaSourceItems(caps, SelectorItems(elements))};
+}
+
+bool SelectSource(const std::vector<Element>& elements, const AlsaSourceItem& source,
+                  int nLevelDB) {
+    const bool bSelected = SelectItem(elements[source.iSelector].pElem, source.iItem);
+    return (source.iGate < 0 || SetChosen(elements[source.iGate], nLevelDB)) && bSelected;
+}
+
 }  // namespace
 
 std::vector<std::string> LAlsaCaptureLineNames(const std::string& szMixer) {
     SimpleMixer mixer(szMixer);
-    const std::vector<AlsaElementCaps> caps = AllCaps(mixer.Elements());
+    const std::vector<Element> elements = mixer.Elements();
+    const CaptureLines lines = LinesOf(elements);
     std::vector<std::string> names;
-    for (const int iLine : AlsaCaptureLines(caps)) {
-        names.push_back(AlsaLineName(caps[iLine]));
+    for (const int iLine : lines.elements) {
+        names.push_back(AlsaLineName(elements[iLine].caps));
     }
+    for (const AlsaSourceItem& source : lines.sources) {
+        names.push_back(source.szName);
+    }
+    names.resize(lines.Count());
     return names;
 }
 
 bool LAlsaSelectCaptureLine(const std::string& szMixer, int iLine, int nLevelDB) {
     SimpleMixer mixer(szMixer);
     const std::vector<Element> elements = mixer.Elements();
-    const std::vector<int> lines = AlsaCaptureLines(AllCaps(elements));
-    if (iLine < 0 || iLine >= static_cast<int>(lines.size())) {
+    const CaptureLines lines = LinesOf(elements);
+    if (iLine < 0 || static_cast<size_t>(iLine) >= lines.Count()) {
         return false;
     }
-    const Element& chosen = elements[lines[iLine]];
+    if (static_cast<size_t>(iLine) >= lines.elements.size()) {
+        return SelectSource(
+            elements, lines.sources[static_cast<size_t>(iLine) - lines.elements.size()], nLevelDB);
+    }
+    const Element& chosen =
+        elements[static_cast<size_t>(lines.elements[static_cast<size_t>(iLine)])];
     const bool bOthers = SetOthers(elements, chosen);
     return SetChosen(chosen, nLevelDB) && bOthers;
 }

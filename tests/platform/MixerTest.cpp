@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/AlsaCaptureLines.h"
@@ -50,6 +51,42 @@ TEST(AlsaCaptureLines, TheLinesAreTheElementsThatRecord) {
     ASSERT_EQ(names.size(), 127u);
     EXPECT_EQ(names[0], "Input with a long name of its o");
     EXPECT_EQ(names[0].size(), 31u);
+}
+
+// On HD-audio cards Mic and Line are items of the source selector, recorded through the gate of
+// the selector's index; on AC'97 cards the items name elements, which are the lines already.
+TEST(AlsaCaptureLines, SelectorItemsThatNoElementStandsForAreLinesOfTheirOwn) {
+    std::vector<AlsaElementCaps> hdTwoSelectors = kHdAudio;
+    hdTwoSelectors.push_back({"Input Source", 1, false, false, true, -1});
+    std::vector<AlsaElementCaps> ac97 = kAc97;
+    ac97.push_back({"Capture Source", 0, false, false, true, -1});
+    std::vector<AlsaElementCaps> noGate = {{"Input Source", 0, false, false, true, -1}};
+    const std::vector<std::string> hdItems = {"Mic", "Front Mic", "Line"};
+    struct Case {
+        const char* szCard;
+        std::vector<AlsaElementCaps> elements;
+        std::vector<std::vector<std::string>> items;                  // per element
+        std::vector<std::tuple<int, int, int, std::string>> sources;  // selector, item, gate, name
+    } cases[] = {
+        {"HD audio",
+         kHdAudio,
+         {{}, {}, {}, hdItems, {}},
+         {{3, 0, 1, "Mic"}, {3, 1, 1, "Front Mic"}, {3, 2, 1, "Line"}}},
+        {"HD audio, two converters",
+         hdTwoSelectors,
+         {{}, {}, {}, {"Mic"}, {}, {"Mic", "Line"}},
+         {{3, 0, 1, "Mic"}, {5, 0, 4, "Mic 1"}, {5, 1, 4, "Line 1"}}},
+        {"AC'97", ac97, {{}, {}, {}, {}, {}, {}, {"Mic", "LINE", "Video"}}, {{6, 2, 1, "Video"}}},
+        {"no gate", noGate, {{"Mic"}}, {{0, 0, -1, "Mic"}}},
+        {"items not read", kHdAudio, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::tuple<int, int, int, std::string>> sources;
+        for (const AlsaSourceItem& source : AlsaSourceItems(c.elements, c.items)) {
+            sources.emplace_back(source.iSelector, source.iItem, source.iGate, source.szName);
+        }
+        EXPECT_EQ(sources, c.sources) << c.szCard;
+    }
 }
 
 TEST(AlsaCaptureLines, ChoosingALineSwitchesOffOnlyItsExclusiveGroup) {
