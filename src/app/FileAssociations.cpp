@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -25,17 +27,91 @@ bool RunXdgMime(const QStringList& arguments, std::string* pOutput = nullptr) {
     return true;
 }
 
-// The desktop files of an entry's value, "a.desktop;b.desktop;", without szDesktop.
-std::string WithoutDesktop(const std::string& szValue, const std::string& szDesktop) {
-    std::string szRest;
+// The desktop files of an entry's value, "a.desktop;b.desktop;".
+std::vector<std::string> DesktopList(const std::string& szValue) {
+    std::vector<std::string> list;
     std::istringstream items(szValue);
     std::string szItem;
     while (std::getline(items, szItem, ';')) {
-        if (!szItem.empty() && szItem != szDesktop) {
-            szRest += szItem + ";";
+        if (!szItem.empty()) {
+            list.push_back(szItem);
         }
     }
-    return szRest;
+    return list;
+}
+
+std::string DesktopValue(const std::vector<std::string>& list) {
+    std::string szValue;
+    for (const std::string& szItem : list) {
+        szValue += szItem + ";";
+    }
+    return szValue;
+}
+
+std::vector<std::string> Without(std::vector<std::string> list, const std::string& szDesktop) {
+    list.erase(std::remove(list.begin(), list.end(), szDesktop), list.end());
+    return list;
+}
+
+std::vector<std::string> With(std::vector<std::string> list, const std::string& szDesktop) {
+    if (std::find(list.begin(), list.end(), szDesktop) == list.end()) {
+        list.push_back(szDesktop);
+    }
+    return list;
+}
+
+using DesktopEdit = std::function<std::vector<std::string>(std::vector<std::string>)>;
+
+// The text with the type's entry in the section changed by edit. Only a changed entry is
+// written again; one left empty goes, and a missing one (with its section) is added.
+std::string MimeAppsEdited(const std::string& szText, const std::string& szSection,
+                           const std::string& szMimeType, const DesktopEdit& edit) {
+    std::string szResult;
+    std::istringstream lines(szText);
+    std::string szLine;
+    bool bInSection = false;
+    bool bSeen = false;
+    const auto addMissing = [&] {
+        const std::vector<std::string> added = edit({});
+        if (bInSection && !bSeen && !added.empty()) {
+            szResult += szMimeType + "=" + DesktopValue(added) + "\n";
+        }
+        bSeen = bSeen || bInSection;
+    };
+    while (std::getline(lines, szLine)) {
+        if (szLine.starts_with('[')) {
+            addMissing();
+            bInSection = szLine == "[" + szSection + "]";
+        } else if (bInSection && szLine.starts_with(szMimeType + "=")) {
+            bSeen = true;
+            const std::vector<std::string> old = DesktopList(szLine.substr(szMimeType.size() + 1));
+            const std::vector<std::string> edited = edit(old);
+            if (edited.empty()) {
+                continue;
+            }
+            if (edited != old) {
+                szLine = szMimeType + "=" + DesktopValue(edited);
+            }
+        }
+        szResult += szLine + "\n";
+    }
+    addMissing();
+    if (!bSeen && !edit({}).empty()) {
+        szResult += "[" + szSection + "]\n" + szMimeType + "=" + DesktopValue(edit({})) + "\n";
+    }
+    return szResult;
+}
+
+std::string ReadMimeAppsList() {
+    std::ifstream in(MimeAppsListPath());
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool WriteMimeAppsList(const std::string& szText) {
+    QSaveFile file(QString::fromStdString(MimeAppsListPath()));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(szText.data(), qint64(szText.size())) == qint64(szText.size()) &&
+           file.commit();
 }
 
 }  // namespace
@@ -81,13 +157,21 @@ std::string MimeDefaultApplication(const std::string& szMimeType) {
     return szDesktop;
 }
 
+// xdg-mime falls back on the desktop files that claim a type, and knows no removed
+// associations: a type we gave up stays given up only through our own look at them.
 bool IsAssociated(const std::string& szMimeType) {
-    return MimeDefaultApplication(szMimeType) == kDesktopFileName;
+    return MimeDefaultApplication(szMimeType) == kDesktopFileName &&
+           !MimeAppsRemoves(ReadMimeAppsList(), szMimeType, kDesktopFileName);
 }
 
 bool Associate(const std::string& szMimeType) {
-    return RunXdgMime({QStringLiteral("default"), QString::fromLatin1(kDesktopFileName),
-                       QString::fromStdString(szMimeType)});
+    if (!RunXdgMime({QStringLiteral("default"), QString::fromLatin1(kDesktopFileName),
+                     QString::fromStdString(szMimeType)})) {
+        return false;
+    }
+    const std::string szText = ReadMimeAppsList();
+    const std::string szNew = MimeAppsWithRemoval(szText, szMimeType, kDesktopFileName, false);
+    return szNew == szText || WriteMimeAppsList(szNew);
 }
 
 std::string MimeAppsListPath() {
@@ -99,38 +183,32 @@ std::string MimeAppsListPath() {
 
 std::string MimeAppsWithoutDefault(const std::string& szText, const std::string& szMimeType,
                                    const std::string& szDesktop) {
-    std::string szResult;
-    std::istringstream lines(szText);
-    std::string szLine;
-    bool bDefaults = false;
-    while (std::getline(lines, szLine)) {
-        if (szLine.starts_with('[')) {
-            bDefaults = szLine == "[Default Applications]";
-        } else if (bDefaults && szLine.starts_with(szMimeType + "=")) {
-            const std::string szRest =
-                WithoutDesktop(szLine.substr(szMimeType.size() + 1), szDesktop);
-            if (szRest.empty()) {
-                continue;
-            }
-            szLine = szMimeType + "=" + szRest;
-        }
-        szResult += szLine + "\n";
-    }
-    return szResult;
+    return MimeAppsEdited(szText, "Default Applications", szMimeType,
+                          [&](std::vector<std::string> list) { return Without(list, szDesktop); });
+}
+
+std::string MimeAppsWithRemoval(const std::string& szText, const std::string& szMimeType,
+                                const std::string& szDesktop, bool bRemoved) {
+    return MimeAppsEdited(szText, "Removed Associations", szMimeType,
+                          [&](std::vector<std::string> list) {
+                              return bRemoved ? With(list, szDesktop) : Without(list, szDesktop);
+                          });
+}
+
+bool MimeAppsRemoves(const std::string& szText, const std::string& szMimeType,
+                     const std::string& szDesktop) {
+    bool bRemoves = false;
+    MimeAppsEdited(szText, "Removed Associations", szMimeType, [&](std::vector<std::string> list) {
+        bRemoves = bRemoves || std::find(list.begin(), list.end(), szDesktop) != list.end();
+        return list;
+    });
+    return bRemoves;
 }
 
 bool RemoveAssociation(const std::string& szMimeType) {
-    const std::string szPath = MimeAppsListPath();
-    std::ifstream in(szPath);
-    if (!in) {
-        return true;
-    }
-    const std::string szText{std::istreambuf_iterator<char>(in), {}};
-    const std::string szNew = MimeAppsWithoutDefault(szText, szMimeType, kDesktopFileName);
-    if (szNew == szText) {
-        return true;
-    }
-    QSaveFile file(QString::fromStdString(szPath));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(szNew.data(), qint64(szNew.size())) == qint64(szNew.size()) && file.commit();
+    const std::string szText = ReadMimeAppsList();
+    const std::string szNew =
+        MimeAppsWithRemoval(MimeAppsWithoutDefault(szText, szMimeType, kDesktopFileName),
+                            szMimeType, kDesktopFileName, true);
+    return szNew == szText || WriteMimeAppsList(szNew);
 }

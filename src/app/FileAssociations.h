@@ -5,8 +5,10 @@
 
 // Which file types the desktop opens with Orvanta, the freedesktop way: each extension stands
 // for a MIME type, and a type is ours when `xdg-mime query default TYPE` answers our desktop
-// file. Taking a type sets our desktop file as its default; giving it up takes our entry out of
-// the user's mimeapps.list and leaves the other programs' entries alone.
+// file and the user's mimeapps.list does not remove our association. Taking a type sets our
+// desktop file as its default; giving it up takes our entry out of the user's defaults and
+// removes our association (else the desktop would still fall back on our desktop file, which
+// claims the type), leaving the other programs' entries alone.
 struct FileType {
     const char* szExtension;
     const char* szMimeType;
@@ -29,3 +31,10 @@ std::string MimeAppsListPath();
 // file is taken out of that entry's list, and an entry left empty goes. Every other line stays.
 std::string MimeAppsWithoutDefault(const std::string& szText, const std::string& szMimeType,
                                    const std::string& szDesktop);
+// The text with szDesktop added to (bRemoved) or taken from the removed associations of
+// szMimeType, in the section "[Removed Associations]", made when missing.
+std::string MimeAppsWithRemoval(const std::string& szText, const std::string& szMimeType,
+                                const std::string& szDesktop, bool bRemoved);
+// Whether the text removes the association of szDesktop with szMimeType.
+bool MimeAppsRemoves(const std::string& szText, const std::string& szMimeType,
+                     const std::string& szDesktop);

@@ -51,6 +51,43 @@ TEST(MimeAppsWithoutDefault, TakesOutOnlyOurDefaultOfThatType) {
     }
 }
 
+TEST(MimeAppsWithRemoval, AddsAndTakesOutOurRemovedAssociationOnly) {
+    const std::string szText =
+        "[Default Applications]\n"
+        "audio/mpeg=vlc.desktop\n"
+        "[Removed Associations]\n"
+        "audio/ogg=vlc.desktop\n"
+        "audio/flac=orvanta.desktop;\n";
+    struct Case {
+        const char* szType;
+        bool bRemoved;
+        const char* szExpected;  // null: unchanged
+    } cases[] = {
+        {"audio/ogg", true,
+         "[Default Applications]\naudio/mpeg=vlc.desktop\n[Removed Associations]\n"
+         "audio/ogg=vlc.desktop;orvanta.desktop;\naudio/flac=orvanta.desktop;\n"},
+        {"audio/mpeg", true,
+         "[Default Applications]\naudio/mpeg=vlc.desktop\n[Removed Associations]\n"
+         "audio/ogg=vlc.desktop\naudio/flac=orvanta.desktop;\naudio/mpeg=orvanta.desktop;\n"},
+        {"audio/flac", false,
+         "[Default Applications]\naudio/mpeg=vlc.desktop\n[Removed Associations]\n"
+         "audio/ogg=vlc.desktop\n"},
+        {"audio/flac", true, nullptr},
+        {"audio/ogg", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szType) + (c.bRemoved ? " removed" : " kept"));
+        EXPECT_EQ(MimeAppsWithRemoval(szText, c.szType, "orvanta.desktop", c.bRemoved),
+                  c.szExpected ? c.szExpected : szText);
+    }
+    EXPECT_TRUE(MimeAppsRemoves(szText, "audio/flac", "orvanta.desktop"));
+    EXPECT_FALSE(MimeAppsRemoves(szText, "audio/ogg", "orvanta.desktop"));
+    EXPECT_FALSE(MimeAppsRemoves("[Default Applications]\naudio/flac=orvanta.desktop;\n",
+                                 "audio/flac", "orvanta.desktop"));
+    EXPECT_EQ(MimeAppsWithRemoval("", "audio/flac", "orvanta.desktop", true),
+              "[Removed Associations]\naudio/flac=orvanta.desktop;\n");
+}
+
 // xdg-mime in folders of the test's own: our desktop file and another program's are installed
 // there, and nothing of the machine's own defaults is seen.
 class XdgFolders {
@@ -172,6 +209,39 @@ TEST_F(FilesPageTest, UncheckingLeavesAnotherProgramsDefaultAlone) {
     sheet.Command(LSettingsSheet::kIdOk);
     EXPECT_EQ(MimeDefaultApplication("audio/flac"), "");
     EXPECT_EQ(MimeDefaultApplication("audio/x-wav"), "other.desktop");
+}
+
+// An installed desktop file that claims a type makes xdg-mime answer it as the default even
+// with no entry of the user's: unchecking must still give the type up, and checking take it back.
+TEST_F(FilesPageTest, ATypeOurDesktopFileClaimsCanBeGivenUpAndTakenBack) {
+    const std::string szApplications = std::string(std::getenv("XDG_DATA_HOME")) + "/applications";
+    std::ofstream(szApplications + "/orvanta.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Orvanta\nExec=true %F\n"
+           "MimeType=audio/flac;\n";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("update-desktop-database"),
+                                {QString::fromStdString(szApplications)}),
+              0);
+    ASSERT_EQ(MimeDefaultApplication("audio/flac"), "orvanta.desktop");
+    sheet.show();
+    sheet.ShowPage("Files");
+    ASSERT_EQ(Type(".flac")->checkState(), Qt::Checked);
+    Type(".flac")->setCheckState(Qt::Unchecked);
+    sheet.Command(LSettingsSheet::kIdOk);
+    EXPECT_FALSE(IsAssociated("audio/flac"));
+
+    LSettingsSheet again;
+    again.show();
+    again.ShowPage("Files");
+    auto* pList = again.Page("Files")->ControlAs<QListWidget>(LFilesPage::kIdTypes);
+    QListWidgetItem* pFlac = pList->findItems(QStringLiteral(".flac"), Qt::MatchExactly).value(0);
+    ASSERT_NE(pFlac, nullptr);
+    EXPECT_EQ(pFlac->checkState(), Qt::Unchecked);
+    pFlac->setCheckState(Qt::Checked);
+    again.Command(LSettingsSheet::kIdOk);
+    EXPECT_TRUE(IsAssociated("audio/flac"));
+    std::ifstream list(MimeAppsListPath());
+    const std::string szList{std::istreambuf_iterator<char>(list), {}};
+    EXPECT_FALSE(MimeAppsRemoves(szList, "audio/flac", "orvanta.desktop")) << szList;
 }
 
 TEST_F(FilesPageTest, CancelAssociatesNothing) {
