@@ -102,7 +102,9 @@ public:
         close(fds[0]);
         if (szDisplay == ":") {
             szDisplay.clear();
+            return;
         }
+        WaitUntilClientsConnect();
     }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -124,6 +126,15 @@ public:
     }
 
 private:
+    // The server names its display once it listens, yet a client that connects at once has been
+    // seen refused ("Can't open display") on a busy machine; the first program a test starts
+    // must find the server taking clients.
+    void WaitUntilClientsConnect() const {
+        for (int i = 0; i < 100 && !XDoTool({"getdisplaygeometry"}); ++i) {
+            usleep(50000);
+        }
+    }
+
     static std::string ReadLine(int fd) {
         std::string line;
         char c = 0;
