@@ -71,8 +71,8 @@ std::string MimeAppsEdited(const std::string& szText, const std::string& szSecti
     std::string szLine;
     bool bInSection = false;
     bool bSeen = false;
+    const std::vector<std::string> added = edit({});
     const auto addMissing = [&] {
-        const std::vector<std::string> added = edit({});
         if (bInSection && !bSeen && !added.empty()) {
             szResult += szMimeType + "=" + DesktopValue(added) + "\n";
         }
@@ -96,8 +96,8 @@ std::string MimeAppsEdited(const std::string& szText, const std::string& szSecti
         szResult += szLine + "\n";
     }
     addMissing();
-    if (!bSeen && !edit({}).empty()) {
-        szResult += "[" + szSection + "]\n" + szMimeType + "=" + DesktopValue(edit({})) + "\n";
+    if (!bSeen && !added.empty()) {
+        szResult += "[" + szSection + "]\n" + szMimeType + "=" + DesktopValue(added) + "\n";
     }
     return szResult;
 }

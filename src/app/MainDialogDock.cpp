@@ -84,13 +84,13 @@ void MainDialog::CmDockFileTransfer(bool bAsk) {
 void MainDialog::AttachDockMenu(QToolButton* pButton) {
     pButton->setMenu(pDockMenu);
     pButton->setPopupMode(QToolButton::MenuButtonPopup);
+    pButton->defaultAction()->setCheckable(true);
 }
 
 // The dock button stays pressed while the dock window is open.
 void MainDialog::UpdateDockButton() {
     const bool bOpen = pDock && pDock->isVisible();
     for (QAction* pAction : Commands(kCmDockButton)) {
-        pAction->setCheckable(true);
         pAction->setChecked(bOpen);
     }
 }

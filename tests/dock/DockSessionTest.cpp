@@ -15,6 +15,7 @@
 #include "dictation/DictationRecord.h"
 #include "runtime/DataFolderEnv.h"
 #include "runtime/MainNotify.h"
+#include "runtime/RecordingNotifyTarget.h"
 #include "runtime/Settings.h"
 #include "runtime/SettingsDefaults.h"
 
@@ -25,23 +26,6 @@ namespace {
 constexpr int32_t kFrames = kDockRate / 10;
 constexpr int16_t kLoud = 8192;  // 0 dB
 constexpr long long kStart = 1700000000;
-
-class WindowMessages : public MainNotifyTarget {
-public:
-    bool Send(int message, intptr_t, intptr_t lParam, int) override {
-        std::lock_guard lock(mutex);
-        (message == MAINNOTIFY_ADD ? added : completed)
-            .push_back(reinterpret_cast<const char*>(lParam));
-        return true;
-    }
-    void Post(int message, intptr_t, intptr_t) override {
-        std::lock_guard lock(mutex);
-        nDock += message == MAINNOTIFY_DOCK ? 1 : 0;
-    }
-    std::mutex mutex;
-    std::vector<std::string> added, completed;
-    int nDock = 0;
-};
 
 class ViewLog : public DockView {
 public:
@@ -101,7 +85,7 @@ protected:
     long long AudioFrames() const { return (fs::file_size(session.AudioPath()) - 46) / 2; }
 
     DataFolderEnv env;
-    WindowMessages window;
+    RecordingNotifyTarget window;
     FakeSoundInDriver driver;
     LNotifyQueue queue;
     ViewLog view;

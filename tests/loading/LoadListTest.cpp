@@ -23,31 +23,12 @@
 #include "runtime/FileModes.h"
 #include "runtime/FilePaths.h"
 #include "runtime/MainNotify.h"
+#include "runtime/RecordingNotifyTarget.h"
 #include "runtime/Settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The main window as the pipeline sees it: the record paths announced, completed, and progress.
-class WindowTarget : public MainNotifyTarget {
-public:
-    bool Send(int message, intptr_t, intptr_t lParam, int) override {
-        std::lock_guard lock(mutex);
-        (message == MAINNOTIFY_ADD ? added : completed)
-            .push_back(reinterpret_cast<const char*>(lParam));
-        return true;
-    }
-    void Post(int message, intptr_t, intptr_t lParam) override {
-        std::lock_guard lock(mutex);
-        if (message == MAINNOTIFY_PROGRESS) {
-            percents.push_back(int(lParam));
-        }
-    }
-    std::mutex mutex;
-    std::vector<std::string> added, completed;
-    std::vector<int> percents;
-};
 
 class LoadListTest : public testing::Test {
 protected:
@@ -97,7 +78,7 @@ protected:
     }
 
     DataFolderEnv env;
-    WindowTarget window;
+    RecordingNotifyTarget window;
     TestController controller;
 };
 
