@@ -78,7 +78,9 @@ inline bool RunProgram(const std::vector<std::string>& args) {
     return TestProcess(args).Wait();
 }
 
-// A private X server for one test: Xvfb on a display it picks itself, stopped by its pid.
+// A private X server for one test: Xvfb on a display it picks itself, stopped by its pid. It
+// runs with -noreset: a server that resets when its last client leaves refuses the clients that
+// connect while it resets, so a test's second program could find no display.
 class XvfbServer {
 public:
     XvfbServer() {
@@ -94,7 +96,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pServer = std::make_unique<TestProcess>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                     "tcp", "-screen", "0", "640x480x24"},
+                                     "tcp", "-noreset", "-screen", "0", "640x480x24"},
             &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
