@@ -164,6 +164,9 @@ TEST_F(PlayTest,
        AFileStillBeingWrittenPlaysOnAndStopsAboutSevenAndAHalfSecondsAfterItStopsGrowing) {
     const std::string path = Path("growing.wav");
     LSoundSinkRef pSink = LWaveFile::OpenSinkPCM(path, nRate, 0, 16, 1);
+    // A lead of silence: the null sink rewinds to mix in a new stream at once, and its monitor
+    // may then lose the first milliseconds of what the stream plays.
+    Append(*pSink, std::vector<int16_t>(nRate / 4, 0));
     const std::vector<int16_t> beginning = Chirp(nRate, nRate / 2, 0.3);
     Append(*pSink, beginning);
 
@@ -196,7 +199,7 @@ TEST_F(PlayTest,
     }
     const auto elapsed = std::chrono::steady_clock::now() - lastGrowth;
     ASSERT_TRUE(listener.bStopped);
-    EXPECT_EQ(listener.nLastMs, 1500);
+    EXPECT_EQ(listener.nLastMs, 1750);
     // The budget of 7.5 s runs while the device is nearly out of audio, after the last second
     // of audio has played (the null sink may hold it back a little on a busy machine).
     EXPECT_GT(elapsed, 7500ms);
