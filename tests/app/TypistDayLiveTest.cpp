@@ -338,6 +338,7 @@ protected:
         WriteWave(Alpha(), Sweeps());
         WriteWave(Bravo(), Chirp(nRate, 3 * nRate, 0.4));
         WriteWave(Charlie(), Chirp(nRate, 2 * nRate, 0.3));
+        InstallDesktop();
         other = std::make_unique<TestProcess>(
             server.OnDisplay({"xmessage", "-title", "typing here", "typing here"}));
     }
@@ -351,23 +352,49 @@ protected:
     std::string Data() const { return root / "data"; }
     std::string SettingsIni() const { return root / "data/settings.ini"; }
 
-    // Orvanta on this test's X server, sound server and data folders.
-    std::unique_ptr<TestProcess> StartOrvanta(const std::vector<std::string>& args) const {
+    // A desktop of the test's own: Orvanta's desktop file and file type installed for the user,
+    // the machine's icons and file types, and no other program's desktop file or defaults. The
+    // desktop file claims no type, so only the typist's choice on the Files page makes the
+    // desktop open a .dct with Orvanta.
+    void InstallDesktop() const {
+        fs::create_directories(root / "share/applications");
+        WriteText(root / "share/applications/orvanta.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Orvanta\nExec=" ORVANTA_BINARY_DIR
+                  "/src/app/orvanta %F\n");
+        fs::create_directories(root / "share/mime/packages");
+        fs::copy_file(ORVANTA_SOURCE_DIR "/resources/orvanta-mime.xml",
+                      root / "share/mime/packages/orvanta.xml");
+        ASSERT_TRUE(RunProgram({"update-mime-database", root / "share/mime"}));
+        fs::create_directories(root / "system");
+        fs::create_directory_symlink("/usr/share/icons", root / "system/icons");
+        fs::create_directory_symlink("/usr/share/mime", root / "system/mime");
+    }
+
+    // A command run on this test's X server, sound server, data folders and desktop.
+    std::vector<std::string> OnDesktop(const std::vector<std::string>& args) const {
         std::vector<std::string> command = {
             "env",
             "DISPLAY=" + server.Display(),
             "QT_QPA_PLATFORM=xcb",
             "ORVANTA_DATA_DIR=" + Data(),
             "XDG_CONFIG_HOME=" + (root / "config"),
+            "XDG_DATA_HOME=" + (root / "share"),
+            "XDG_DATA_DIRS=" + (root / "system"),
+            "XDG_CONFIG_DIRS=" + (root / "none"),
             "ORVANTA_DEBUG_LOG=" + (root / "debug.log"),
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvanta-tests-bus"};
         std::istringstream sanitizer(pPulse->SanitizerEnvironment());
         for (std::string szAssignment; sanitizer >> szAssignment;) {
             command.push_back(szAssignment);
         }
-        command.push_back(ORVANTA_BINARY_DIR "/src/app/orvanta");
         command.insert(command.end(), args.begin(), args.end());
-        return std::make_unique<TestProcess>(command);
+        return command;
+    }
+
+    std::unique_ptr<TestProcess> StartOrvanta(const std::vector<std::string>& args) const {
+        std::vector<std::string> command = {ORVANTA_BINARY_DIR "/src/app/orvanta"};
+        command.insert(command.end(), args.begin(), args.end());
+        return std::make_unique<TestProcess>(OnDesktop(command));
     }
 
     // A second start: it hands its command line over and ends by itself.
@@ -774,15 +801,23 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(Notes(charlieDat), "");
     }
     {
-        SCOPED_TRACE("step 15: File, Settings... opens the settings; after OK the hotkeys work");
+        SCOPED_TRACE(
+            "step 15: File, Settings... opens the settings; .dct ticked on the Files page; after "
+            "OK the desktop opens .dct files with Orvanta and the hotkeys work");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(OpenMenu("alt+f"));
         ASSERT_TRUE(Keys({"s"}));
         const std::string szSheet = WaitForWindow("^Orvanta Settings$");
         ASSERT_FALSE(szSheet.empty()) << "no settings sheet\n" << DebugLog();
         ASSERT_TRUE(Focus(szSheet));
-        ASSERT_TRUE(Keys({"Return"}));
+        // The fourth page, Files; Tab into its list of types, ".d" finds .dct, Space ticks it.
+        ASSERT_TRUE(Keys({"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "Tab"}));
+        ASSERT_TRUE(Type(".d"));
+        ASSERT_TRUE(Keys({"space", "Return"}));
         ASSERT_TRUE(WindowGone("^Orvanta Settings$"));
+        EXPECT_EQ(OutputOf(OnDesktop(
+                      {"xdg-mime", "query", "default", "application/x-orvanta-dictation"})),
+                  "orvanta.desktop\n");
         // The hotkeys, let go while the sheet was open, play and stop again.
         ASSERT_TRUE(Focus(xmessage));
         ASSERT_TRUE(Keys({"F9"}));
@@ -799,6 +834,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_FALSE(fs::exists(Shared() + "/delta.wav")) << "left at its source";
         EXPECT_TRUE(Eventually([&] { return Status(letterDat) == "Current"; })) << ListState();
     }
+    std::string szSent;
     {
         SCOPED_TRACE("step 17: Ctrl+F forwards the letter to the colleague's folder");
         ASSERT_TRUE(Focus(szMain));
@@ -808,7 +844,6 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         ASSERT_TRUE(Focus(szDialog));
         ASSERT_TRUE(Keys({"Return"}));
         ASSERT_TRUE(WindowGone("^Forward Dictation$"));
-        std::string szSent;
         ASSERT_TRUE(Eventually([&] {
             std::error_code error;
             for (const auto& entry : fs::directory_iterator(Colleague(), error)) {
@@ -913,7 +948,19 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         EXPECT_EQ(SettingsReadString(SettingsIni(), "settings", "docktnffolder", ""), szCard);
     }
     {
-        SCOPED_TRACE("step 22: Alt+F4 at the end of the day");
+        SCOPED_TRACE("step 22: the colleague's copy of the letter, opened from the desktop, loads");
+        ASSERT_TRUE(TestProcess(OnDesktop({"xdg-open", szSent})).WaitFor(30s));
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const std::map<std::string, std::string> records = Records("Current");
+                return records.count(szSent) == 1 && Loaded(records.at(szSent));
+            },
+            60s))
+            << ListState() << "\n"
+            << DebugLog();
+    }
+    {
+        SCOPED_TRACE("step 23: Alt+F4 at the end of the day");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"alt+F4"}));
         EXPECT_TRUE(orvanta->WaitFor(60s));
