@@ -28,6 +28,7 @@
 #include "codecs/LWaveFile.h"
 #include "codecs/OpenSoundFile.h"
 #include "dictation/Attachments.h"
+#include "dispatch/SmtpTestServer.h"
 #include "loading/IncomingSources.h"
 #include "loading/LoadDCT.h"
 #include "platform/SoundDevicePulse.h"
@@ -527,6 +528,7 @@ protected:
     std::string DebugLog() const { return ReadText(root / "debug.log"); }
 
     XvfbServer server;
+    SmtpTestServer mail;
     TempFolder root;
     std::unique_ptr<TestProcess> other;
     std::string szMain;
@@ -785,6 +787,11 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         const std::string szUserRegistry = root / "config/Brannoch/Orvanta/registry.ini";
         SettingsWriteInt(szUserRegistry, "Send", "SendMethod", 2);
         SettingsWriteString(szUserRegistry, "Send", "Folder", Colleague());
+        // Typed work goes back by the office's mail server.
+        SettingsWriteInt(szRegistry, "Email", "UseMAPI", 0);
+        SettingsWriteString(szRegistry, "Email", "MailSMTPHost", "127.0.0.1");
+        SettingsWriteInt(szRegistry, "Email", "MailSMTPPort", mail.Port());
+        SettingsWriteString(szRegistry, "Email", "ReplyToEmail", "typist@example.org");
     }
     {
         SCOPED_TRACE("step 14: the next start shows the list, order and notes as they were");
@@ -959,12 +966,36 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
             << ListState() << "\n"
             << DebugLog();
     }
+    const fs::path dispatchedDat = root / "data/Done" / fs::path(letterDat).filename();
     {
-        SCOPED_TRACE("step 23: Alt+F4 at the end of the day");
+        SCOPED_TRACE("step 23: the word processor's -dispatchfile e-mails the letter's typing");
+        // The second start ends once the window has worked the dispatch off.
+        std::unique_ptr<TestProcess> second = StartOrvanta({"-dispatchfile", Letter()});
+        const std::string szDialog = WaitForWindow("^Dispatch$");
+        ASSERT_FALSE(szDialog.empty()) << "no Dispatch dialog\n" << DebugLog();
+        ASSERT_TRUE(Focus(szDialog));
+        ASSERT_TRUE(Keys({"ctrl+a"}));
+        ASSERT_TRUE(Type("author@example.org"));
+        ASSERT_TRUE(Keys({"Return"}));
+        ASSERT_TRUE(Eventually([&] { return mail.Received(0); }, 60s)) << DebugLog();
+        EXPECT_EQ(mail.Read(0, "to"), "author@example.org");
+        EXPECT_EQ(mail.Read(0, "from"), "typist@example.org");
+        EXPECT_EQ(mail.Read(0, "subject"),
+                  "Dictation (" + SettingsReadString(letterDat, "file", "name", "") + ")");
+        EXPECT_EQ(mail.Read(0, "body").rfind(szLetterNotes, 0), 0u) << mail.Read(0, "body");
+        EXPECT_EQ(mail.Read(0, "att-0.bin"), "Copy to the accounts office.");
+        EXPECT_TRUE(WindowGone("^Dispatch$"));
+        EXPECT_TRUE(second->WaitFor(60s));
+        ASSERT_TRUE(Eventually([&] { return fs::exists(dispatchedDat); })) << ListState();
+        EXPECT_EQ(Status(dispatchedDat), "Dispatched");
+        EXPECT_EQ(Records("Current").count(Letter()), 0u) << ListState();
+    }
+    {
+        SCOPED_TRACE("step 24: Alt+F4 at the end of the day");
         ASSERT_TRUE(Focus(szMain));
         ASSERT_TRUE(Keys({"alt+F4"}));
         EXPECT_TRUE(orvanta->WaitFor(60s));
-        EXPECT_EQ(Notes(letterDat), szLetterNotes);
+        EXPECT_EQ(Notes(dispatchedDat), szLetterNotes);
     }
 }
 
