@@ -6,6 +6,22 @@ set(ORVANTA_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 set(ORVANTA_APPSTREAM_ID org.brannoch.orvanta)
 set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
 
+# Manual pages and the changelog go in compressed, as Debian's policy asks; gzip -n leaves out
+# the name and time, so the same text always gives the same package.
+function(orvanta_compressed source output)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${source} ${output}
+                       DEPENDS ${source} VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY ORVANTA_COMPRESSED ${output})
+endfunction()
+set(ORVANTA_COMPRESSED_DIR ${PROJECT_BINARY_DIR}/compressed)
+file(MAKE_DIRECTORY ${ORVANTA_COMPRESSED_DIR})
+foreach(text orvanta.1 orvanta-cli.1 changelog)
+    orvanta_compressed(${ORVANTA_RESOURCES}/${text} ${ORVANTA_COMPRESSED_DIR}/${text}.gz)
+endforeach()
+get_property(compressed GLOBAL PROPERTY ORVANTA_COMPRESSED)
+add_custom_target(orvanta-compressed ALL DEPENDS ${compressed})
+
 install(TARGETS orvanta-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET orvanta)
     install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -14,7 +30,7 @@ if(TARGET orvanta)
     install(FILES ${ORVANTA_RESOURCES}/orvanta.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
             RENAME ${ORVANTA_APPSTREAM_ID}.metainfo.xml)
-    install(FILES ${ORVANTA_RESOURCES}/orvanta.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${ORVANTA_COMPRESSED_DIR}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     foreach(size ${ORVANTA_ICON_SIZES})
         install(FILES ${ORVANTA_RESOURCES}/icons/orvanta-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -25,7 +41,9 @@ if(TARGET orvanta)
 endif()
 install(FILES ${ORVANTA_RESOURCES}/orvanta-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME orvanta.xml)
-install(FILES ${ORVANTA_RESOURCES}/orvanta-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ORVANTA_COMPRESSED_DIR}/orvanta-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ORVANTA_COMPRESSED_DIR}/changelog.gz ${ORVANTA_RESOURCES}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 # udev reads rules under the prefix's lib, never under a multiarch libdir.
 install(FILES ${ORVANTA_RESOURCES}/70-orvanta-pedals.rules DESTINATION lib/udev/rules.d)
 
@@ -34,11 +52,13 @@ set(CPACK_PACKAGE_NAME orvanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Brannoch Orvanta maintainers <orvanta@brannoch.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "transcription player for typists")
+# Debian shows the description as lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvanta receives dictations (its own .dct containers and common audio files), keeps them in
-a list and plays them slow or fast without a change of pitch, with audible rewind and fast
-forward, under foot pedals, system-wide hotkeys and the keyboard. The typed work goes back to
-the author by email. orvanta-cli does the same from the command line.")
+    "Orvanta receives dictations (its own .dct containers and common audio
+files), keeps them in a list and plays them slow or fast without a change
+of pitch, with audible rewind and fast forward, under foot pedals,
+system-wide hotkeys and the keyboard. The typed work goes back to the
+author by email. orvanta-cli does the same from the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

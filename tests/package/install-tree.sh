@@ -22,7 +22,8 @@ expected=(
     share/applications/orvanta.desktop
     share/metainfo/org.brannoch.orvanta.metainfo.xml
     share/mime/packages/orvanta.xml
-    share/man/man1/orvanta.1 share/man/man1/orvanta-cli.1
+    share/man/man1/orvanta.1.gz share/man/man1/orvanta-cli.1.gz
+    share/doc/orvanta/changelog.gz share/doc/orvanta/copyright
     share/icons/hicolor/scalable/apps/orvanta.svg
     lib/udev/rules.d/70-orvanta-pedals.rules
 )
@@ -56,14 +57,16 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
     "$usr/share/metainfo/org.brannoch.orvanta.metainfo.xml")
 [ "$launchable" = orvanta.desktop ] || fail "the metainfo launches '$launchable'"
 
+# The pages are read as man reads them, unpacked.
 for page in orvanta orvanta-cli; do
-    warnings=$(groff -man -ww -z "$usr/share/man/man1/$page.1" 2>&1)
+    zcat "$usr/share/man/man1/$page.1.gz" >"$tmp/$page.1" || fail "$page.1.gz is no gzip file"
+    warnings=$(groff -man -ww -z "$tmp/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "groff warns about $page.1: $warnings"
 done
 
 # Every command and option orvanta-cli's own help names has its place in its manual page, and
 # the page documents no command the program lacks.
-cli_page=$usr/share/man/man1/orvanta-cli.1
+cli_page=$tmp/orvanta-cli.1
 help=$("$usr/bin/orvanta-cli" --help)
 commands=$(sed -n 's/^\(usage:\)\? *orvanta-cli \([a-z-]*\).*/\2/p' <<<"$help" | sort -u)
 documented=$(sed -n 's/^\.SS //p' "$cli_page" | sed 's/\\-/-/g' | sort -u)
@@ -74,7 +77,7 @@ for option in $(grep -o -- '--[a-z-]*' <<<"$help" | sort -u); do
 done
 
 # Every option of the window's command line in the README's table is in its page.
-window_page=$usr/share/man/man1/orvanta.1
+window_page=$tmp/orvanta.1
 for option in $(sed -n 's/^| `\([-/][a-z]*\)`.*/\1/p' "$source/README.md"); do
     grep -qE -- "^\.BI? $(sed 's/-/\\\\-/g' <<<"$option")( |\$)" "$window_page" ||
         fail "orvanta.1 lacks $option"
