@@ -47,8 +47,10 @@ protected:
                 argv.push_back(const_cast<char*>(szWord.c_str()));
             }
             argv.push_back(nullptr);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
+            if (freopen("/dev/null", "w", stdout) == nullptr ||
+                freopen("/dev/null", "w", stderr) == nullptr) {
+                _exit(126);
+            }
             execv(kCli, argv.data());
             _exit(127);
         }

@@ -86,18 +86,20 @@ TEST_F(RecorderDeviceTest, ThePauseBetweenTwoTonesIsCutAndBothAreKeptWhole) {
     pSink = nullptr;
 
     std::atomic<bool> bPlayed{false};
+    int nPlayed = -1;
     std::thread player([&] {
         const std::string command =
             "pacat --playback --raw --format=s16le --rate=16000 "
             "--channels=1 < '" +
             folder / "played.raw" + "'";
-        std::system(command.c_str());
+        nPlayed = std::system(command.c_str());
         bPlayed = true;
     });
     while (!bPlayed) {
         queue.WaitAndRun(100);
     }
     player.join();
+    EXPECT_EQ(nPlayed, 0) << "pacat failed";
     for (int i = 0; i < 10; ++i) {
         queue.WaitAndRun(100);
     }

@@ -74,7 +74,9 @@ private:
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            freopen(szLog.c_str(), "w", stderr);
+            if (freopen(szLog.c_str(), "w", stderr) == nullptr) {
+                _exit(126);
+            }
             execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", szConfig.c_str(), nullptr);
             _exit(127);
         }

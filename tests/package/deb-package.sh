@@ -38,9 +38,11 @@ for library in libqt6widgets6 libportaudio2 libavcodec xdg-utils libc6; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -c "$deb" | grep -q '/tests_' && fail "the package carries test programs"
-# Debian's own checker finds no error and no warning in it.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 ||
-    { cat "$tmp/lintian.log"; fail "lintian finds fault with the package"; }
+# Debian's own checker finds no error and no warning in it, and the programs carry the
+# hardening of the distribution's own packages.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" \
+    >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log"; fail "lintian finds fault with the package"; }
+grep 'hardening-no-' "$tmp/lintian.log" && fail "the programs lack the distribution's hardening"
 
 dpkg -i "$deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; exit 1; }
 installed=1

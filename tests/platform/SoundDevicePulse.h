@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,7 +64,8 @@ public:
             Script("stop");
         }
         if (!szDir.empty()) {
-            std::system(("rm -rf '" + szDir + "'").c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(szDir, ignored);
         }
     }
     PulseNullSink(const PulseNullSink&) = delete;

@@ -52,8 +52,9 @@ TEST_F(SoundInTest, AMappedDeviceDeliversTheAskedFormatInWholeBuffers) {
     ASSERT_TRUE(ring.QueueAll());
     const std::string szTone = WriteTone();
     ASSERT_TRUE(device.Start());
+    int nPlayed = -1;
     std::thread player([&] {
-        std::system(
+        nPlayed = std::system(
             ("pacat --playback --raw --format=s16le --rate=48000 --channels=1 < '" + szTone + "'")
                 .c_str());
     });
@@ -65,6 +66,7 @@ TEST_F(SoundInTest, AMappedDeviceDeliversTheAskedFormatInWholeBuffers) {
         usleep(10000);
     }
     player.join();
+    EXPECT_EQ(nPlayed, 0) << "pacat failed";
     device.Reset();
     ASSERT_EQ(recording.size(), 50u * kBufferFrames);
 
