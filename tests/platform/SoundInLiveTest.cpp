@@ -61,11 +61,15 @@ TEST_F(SoundInTest, AMappedDeviceDeliversTheAskedFormatInWholeBuffers) {
 
     // Fifty buffers: five seconds.
     std::vector<int16_t> recording;
-    for (int nWaits = 0; recording.size() < 50u * kBufferFrames && nWaits < 2000; ++nWaits) {
-        ASSERT_TRUE(ring.TakeBack(recording));
+    // No early return while the player thread runs: it must be joined first.
+    bool bTaken = true;
+    for (int nWaits = 0; bTaken && recording.size() < 50u * kBufferFrames && nWaits < 2000;
+         ++nWaits) {
+        bTaken = ring.TakeBack(recording);
         usleep(10000);
     }
     player.join();
+    ASSERT_TRUE(bTaken);
     EXPECT_EQ(nPlayed, 0) << "pacat failed";
     device.Reset();
     ASSERT_EQ(recording.size(), 50u * kBufferFrames);
