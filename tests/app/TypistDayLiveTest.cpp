@@ -969,6 +969,9 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
     const fs::path dispatchedDat = root / "data/Done" / fs::path(letterDat).filename();
     {
         SCOPED_TRACE("step 23: the word processor's -dispatchfile e-mails the letter's typing");
+        // Read before the record moves to Done with the dispatch.
+        const std::string szLetterName = SettingsReadString(letterDat, "file", "name", "");
+        ASSERT_FALSE(szLetterName.empty());
         // The second start ends once the window has worked the dispatch off.
         std::unique_ptr<TestProcess> second = StartOrvanta({"-dispatchfile", Letter()});
         const std::string szDialog = WaitForWindow("^Dispatch$");
@@ -980,8 +983,7 @@ TEST_F(TypistDayTest, ATypistsDayFromLoadingToTheNextMorning) {
         ASSERT_TRUE(Eventually([&] { return mail.Received(0); }, 60s)) << DebugLog();
         EXPECT_EQ(mail.Read(0, "to"), "author@example.org");
         EXPECT_EQ(mail.Read(0, "from"), "typist@example.org");
-        EXPECT_EQ(mail.Read(0, "subject"),
-                  "Dictation (" + SettingsReadString(letterDat, "file", "name", "") + ")");
+        EXPECT_EQ(mail.Read(0, "subject"), "Dictation (" + szLetterName + ")");
         EXPECT_EQ(mail.Read(0, "body").rfind(szLetterNotes, 0), 0u) << mail.Read(0, "body");
         EXPECT_EQ(mail.Read(0, "att-0.bin"), "Copy to the accounts office.");
         EXPECT_TRUE(WindowGone("^Dispatch$"));
