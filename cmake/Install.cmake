@@ -8,18 +8,16 @@ set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
 
 # Manual pages and the changelog go in compressed, as Debian's policy asks; gzip -n leaves out
 # the name and time, so the same text always gives the same package.
-function(orvanta_compressed source output)
-    add_custom_command(OUTPUT ${output}
-                       COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${source} ${output}
-                       DEPENDS ${source} VERBATIM)
-    set_property(GLOBAL APPEND PROPERTY ORVANTA_COMPRESSED ${output})
-endfunction()
 set(ORVANTA_COMPRESSED_DIR ${PROJECT_BINARY_DIR}/compressed)
 file(MAKE_DIRECTORY ${ORVANTA_COMPRESSED_DIR})
+set(compressed)
 foreach(text orvanta.1 orvanta-cli.1 changelog)
-    orvanta_compressed(${ORVANTA_RESOURCES}/${text} ${ORVANTA_COMPRESSED_DIR}/${text}.gz)
+    set(output ${ORVANTA_COMPRESSED_DIR}/${text}.gz)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${ORVANTA_RESOURCES}/${text} ${output}
+                       DEPENDS ${ORVANTA_RESOURCES}/${text} VERBATIM)
+    list(APPEND compressed ${output})
 endforeach()
-get_property(compressed GLOBAL PROPERTY ORVANTA_COMPRESSED)
 add_custom_target(orvanta-compressed ALL DEPENDS ${compressed})
 
 install(TARGETS orvanta-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -339,7 +339,7 @@ protected:
         WriteWave(Alpha(), Sweeps());
         WriteWave(Bravo(), Chirp(nRate, 3 * nRate, 0.4));
         WriteWave(Charlie(), Chirp(nRate, 2 * nRate, 0.3));
-        InstallDesktop();
+        ASSERT_NO_FATAL_FAILURE(InstallDesktop());
         other = std::make_unique<TestProcess>(
             server.OnDisplay({"xmessage", "-title", "typing here", "typing here"}));
     }
